@@ -1,0 +1,218 @@
+// Command-line companion: prints what the window's output box would show for
+// a song file and the same settings.
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Conversion.h"
+#include "IntegerText.h"
+#include "KeyLayouts.h"
+#include "Messages.h"
+#include "SongReader.h"
+#include "TextFile.h"
+#include "Transposition.h"
+
+using namespace liedtaster;
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Aufruf: liedtaster-cli [OPTIONEN] [DATEI]\n"
+    "Wandelt ein UltraStar-Lied in Tastensymbole um. Ohne DATEI oder mit - wird\n"
+    "die Standardeingabe gelesen.\n"
+    "\n"
+    "  --template N        Vorlage 0 bis 8 aus der Vorlagenliste (Vorgabe 0)\n"
+    "  --keys LISTE        Texte der Tastenfelder, tiefste Taste zuerst, durch Kommas\n"
+    "                      getrennt (21, 16 oder 24 Eintr\xC3\xA4ge)\n"
+    "  --transpose N       Transposition -128 bis 127 (Vorgabe 0)\n"
+    "  --optimise          beste Transposition suchen (\"Optimieren\")\n"
+    "  --no-octave-switch  \"Oktavenwechsel\" aus\n"
+    "  --no-lyrics         \"Text\" aus\n"
+    "  --no-tildes         \"Tilden\" aus\n"
+    "  --crlf              Ausgabe mit CR LF, ohne Zeilenende nach der letzten Zeile\n"
+    "  --help              diese Hilfe\n"
+    "\n"
+    "Ausgabe: der Tastentext auf der Standardausgabe; Transposition, unspielbare\n"
+    "Noten und Oktavenwechsel auf der Standardfehlerausgabe.\n";
+
+int UsageError(const std::string& message) {
+    std::cerr << "liedtaster-cli: " << message << "\n\n" << kUsage;
+    return 2;
+}
+
+void WriteUtf16(std::FILE* stream, std::u16string_view text) {
+    const std::string bytes = Utf16ToUtf8(text);
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+}
+
+struct Options {
+    int templateItem = 0;
+    std::optional<std::vector<std::u16string>> keys;
+    std::int8_t transpose = 0;
+    bool optimise = false;
+    bool octaveSwitch = true, lyrics = true, tildes = true, crlf = false;
+    std::string file = "-";
+};
+
+std::optional<std::int32_t> ReadNumber(const std::string& text) {
+    return TryStrToInt(Utf8ToUtf16(text));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    bool fileGiven = false, endOfOptions = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "--") {
+                endOfOptions = true;
+                continue;
+            }
+            std::string name = arg, value;
+            bool hasValue = false;
+            if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                value = arg.substr(eq + 1);
+                hasValue = true;
+            }
+            const auto takeValue = [&]() -> bool {
+                if (hasValue) return true;
+                if (i + 1 >= argc) return false;
+                value = argv[++i];
+                return true;
+            };
+            const auto flag = [&](bool& target, bool setTo) {
+                if (hasValue) return false;
+                target = setTo;
+                return true;
+            };
+            if (name == "--help" && !hasValue) {
+                std::cout << kUsage;
+                return 0;
+            } else if (name == "--template") {
+                if (!takeValue()) return UsageError("--template braucht einen Wert");
+                const auto n = ReadNumber(value);
+                if (!n || *n < 0 || *n >= TemplateItemCount)
+                    return UsageError("--template: \"" + value + "\" ist keine Vorlage von 0 bis 8");
+                options.templateItem = *n;
+            } else if (name == "--transpose") {
+                if (!takeValue()) return UsageError("--transpose braucht einen Wert");
+                const auto n = ReadNumber(value);
+                if (!n || *n < -128 || *n > 127)
+                    return UsageError("--transpose: \"" + value + "\" ist keine Zahl von -128 bis 127");
+                options.transpose = static_cast<std::int8_t>(*n);
+            } else if (name == "--keys") {
+                if (!takeValue()) return UsageError("--keys braucht einen Wert");
+                std::vector<std::u16string> keys;
+                const std::u16string list = Utf8ToUtf16(value);
+                std::size_t start = 0;
+                for (;;) {
+                    const auto comma = list.find(u',', start);
+                    keys.push_back(list.substr(start, comma == std::u16string::npos ? std::u16string::npos : comma - start));
+                    if (comma == std::u16string::npos) break;
+                    start = comma + 1;
+                }
+                options.keys = std::move(keys);
+            } else if (name == "--optimise") {
+                if (!flag(options.optimise, true)) return UsageError("--optimise nimmt keinen Wert");
+            } else if (name == "--no-octave-switch") {
+                if (!flag(options.octaveSwitch, false)) return UsageError("--no-octave-switch nimmt keinen Wert");
+            } else if (name == "--no-lyrics") {
+                if (!flag(options.lyrics, false)) return UsageError("--no-lyrics nimmt keinen Wert");
+            } else if (name == "--no-tildes") {
+                if (!flag(options.tildes, false)) return UsageError("--no-tildes nimmt keinen Wert");
+            } else if (name == "--crlf") {
+                if (!flag(options.crlf, true)) return UsageError("--crlf nimmt keinen Wert");
+            } else {
+                return UsageError("unbekannte Option \"" + arg + "\"");
+            }
+        } else {
+            if (fileGiven) return UsageError("nur eine Datei ist erlaubt");
+            options.file = arg;
+            fileGiven = true;
+        }
+    }
+
+    // Key boxes as a fresh start leaves them after choosing the item: the
+    // start-up fills the 3 x 7 boxes, a built-in template fills its own.
+    std::array<std::u16string, KeyBoxCount> boxes;
+    const auto fill = [&](KeyLayout layout, std::span<const std::int8_t> values) {
+        const int first = ShapeOf(layout).firstBox - 1;
+        for (std::size_t k = 0; k < values.size(); ++k) boxes[first + k] = IntToStr(values[k]);
+    };
+    fill(KeyLayout::Layout3x7, Template3x7Major);
+    const KeyLayout layout = *LayoutOfItem(options.templateItem);
+    fill(layout, TemplateOfItem(options.templateItem));
+    if (options.keys) {
+        const auto shape = ShapeOf(layout);
+        if (static_cast<int>(options.keys->size()) != shape.keyCount())
+            return UsageError("--keys: die Vorlage braucht genau " + std::to_string(shape.keyCount()) +
+                              " Eintr\xC3\xA4ge, nicht " + std::to_string(options.keys->size()));
+        for (int k = 0; k < shape.keyCount(); ++k) boxes[shape.firstBox - 1 + k] = (*options.keys)[k];
+    }
+
+    // Read and decode the song exactly as the window opens a file.
+    FileBytes input;
+    std::u16string shownPath = u"-";
+    if (options.file == "-") {
+        input.bytes.assign(std::istreambuf_iterator<char>(std::cin >> std::noskipws), {});
+        input.ok = !std::cin.bad();
+        if (!input.ok) input.reason = SystemErrorReason(EIO);
+    } else {
+        shownPath = FullPathText(options.file);
+        input = ReadFileBytes(options.file);
+    }
+    if (!input.ok) {
+        WriteUtf16(stderr, ErrorBoxText(FileOpenErrorMessage(shownPath, input.reason)) + u"\n");
+        return 1;
+    }
+    DecodedText decoded = DecodeSongFile(input.bytes);
+    std::string().swap(input.bytes);
+    if (!decoded.ok) {
+        WriteUtf16(stderr, ErrorBoxText(FileUtf8ErrorMessage(shownPath)) + u"\n");
+        return 1;
+    }
+    const TSongLines SongLines = ReadSongText(UpToFirstNul(decoded.text));
+    std::u16string().swap(decoded.text);
+
+    ConversionSettings settings;
+    settings.Layout = layout;
+    settings.Tables = ReadKeyBoxes(boxes);
+    settings.OctaveSwitch = options.octaveSwitch;
+    settings.Lyrics = options.lyrics;
+    settings.Tildes = options.tildes;
+    settings.TemplateItem = options.templateItem;
+
+    std::int8_t Transposition = options.transpose;
+    if (options.optimise) Transposition = BestOf(Sweep(SongLines, settings)).transposition;
+    const ConversionResult result = Convert(SongLines, settings, Transposition, true);
+
+    std::u16string out;
+    if (options.crlf) {
+        out = result.OutputText;
+    } else {
+        out.reserve(result.OutputText.size() + 1);
+        for (std::size_t i = 0; i < result.OutputText.size(); ++i) {
+            if (result.OutputText[i] == u'\r' && i + 1 < result.OutputText.size() && result.OutputText[i + 1] == u'\n')
+                continue;
+            out.push_back(result.OutputText[i]);
+        }
+        out.push_back(u'\n');
+    }
+    WriteUtf16(stdout, out);
+
+    std::u16string report = u"Transponieren: " + IntToStr(Transposition);
+    if (const auto label = KeyLabel(Transposition, options.templateItem); !label.empty()) report += u" " + label;
+    report += u"\nUnspielbare Noten: " + IntToStr(result.UnplayableCount);
+    report += u"\nOktavenwechsel: " + IntToStr(result.OctaveChangeCount) + u"\n";
+    WriteUtf16(stderr, report);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

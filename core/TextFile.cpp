@@ -1,0 +1,275 @@
+#include "TextFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+namespace liedtaster {
+
+namespace {
+
+// Windows-1252 for 0x80..0x9F; the five bytes the code page leaves
+// undefined (81, 8D, 8F, 90, 9D) map to the code point of the same value.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when the
+// bytes there are not one (overlong forms, surrogates and code points past
+// U+10FFFF are not).
+std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t available, char32_t& codePoint) {
+    const unsigned char b0 = p[0];
+    if (b0 < 0x80) {
+        codePoint = b0;
+        return 1;
+    }
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        codePoint = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        codePoint = b0 & 0x0Fu;
+        if (b0 == 0xE0) low = 0xA0;
+        if (b0 == 0xED) high = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        codePoint = b0 & 0x07u;
+        if (b0 == 0xF0) low = 0x90;
+        if (b0 == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (available < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const unsigned char b = p[i];
+        if (b < (i == 1 ? low : 0x80) || b > (i == 1 ? high : 0xBF)) return 0;
+        codePoint = (codePoint << 6) | (b & 0x3Fu);
+    }
+    return length;
+}
+
+void AppendCodePoint(std::u16string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+// Decodes UTF-8; invalid sequences become U+FFFD one byte at a time.
+std::u16string DecodeUtf8(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp = 0;
+        const std::size_t length = Utf8SequenceLength(p + i, bytes.size() - i, cp);
+        if (length == 0) {
+            out.push_back(u'\uFFFD');
+            ++i;
+        } else {
+            AppendCodePoint(out, cp);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::u16string NormaliseLineBreaks(std::u16string_view raw) {
+    std::u16string out;
+    out.reserve(raw.size() + raw.size() / 16 + 2);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char16_t c = raw[i];
+        if (c == u'\r') {
+            out += u"\r\n";
+            if (i + 1 < raw.size() && raw[i + 1] == u'\n') ++i;
+        } else if (c == u'\n') {
+            out += u"\r\n";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const std::size_t length = Utf8SequenceLength(p + i, bytes.size() - i, cp);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+DecodedText DecodeSongFile(std::string_view bytes) {
+    DecodedText result;
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::u16string raw;
+    if (bytes.size() >= 2 && ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) || (byteAt(0) == 0xFE && byteAt(1) == 0xFF))) {
+        const bool little = byteAt(0) == 0xFF;
+        result.encoding = little ? TextEncoding::Utf16LE : TextEncoding::Utf16BE;
+        const std::size_t units = (bytes.size() - 2) / 2;  // an odd last byte is ignored
+        raw.resize(units);
+        for (std::size_t u = 0; u < units; ++u) {
+            const unsigned a = byteAt(2 + 2 * u), b = byteAt(3 + 2 * u);
+            raw[u] = static_cast<char16_t>(little ? (b << 8 | a) : (a << 8 | b));
+        }
+    } else if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
+        result.encoding = TextEncoding::Utf8WithMark;
+        const std::string_view body = bytes.substr(3);
+        if (!IsValidUtf8(body)) {
+            result.ok = false;
+            return result;
+        }
+        raw = DecodeUtf8(body);
+    } else if (IsValidUtf8(bytes)) {
+        result.encoding = TextEncoding::Utf8;
+        raw = DecodeUtf8(bytes);
+    } else {
+        result.encoding = TextEncoding::Windows1252;
+        raw.resize(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const unsigned char b = byteAt(i);
+            raw[i] = (b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
+        }
+    }
+    result.text = NormaliseLineBreaks(raw);
+    return result;
+}
+
+std::u16string Utf8ToUtf16(std::string_view bytes) {
+    return DecodeUtf8(bytes);
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string_view UpToFirstNul(std::u16string_view text) {
+    const auto nul = text.find(u'\0');
+    return nul == std::u16string_view::npos ? text : text.substr(0, nul);
+}
+
+std::vector<std::u16string_view> SongBoxLines(std::u16string_view text) {
+    std::vector<std::u16string_view> lines;
+    std::size_t start = 0;
+    const auto push = [&](std::size_t end) {
+        lines.push_back(text.substr(start, std::min(end - start, MaxSongBoxLineLength)));
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n' || c == u'\u2028' || c == u'\u2029') {
+            push(i);
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) push(text.size());  // a final empty line is not counted
+    return lines;
+}
+
+FileBytes ReadFileBytes(const std::filesystem::path& path) {
+    FileBytes result;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        result.reason = SystemErrorReason(EISDIR);
+        return result;
+    }
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        result.reason = SystemErrorReason(errno);
+        return result;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec) result.bytes.reserve(static_cast<std::size_t>(size));
+    char buffer[1 << 16];
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        result.bytes.append(buffer, got);
+        if (got < sizeof buffer) break;
+    }
+    if (std::ferror(file.get())) {
+        result.reason = SystemErrorReason(errno != 0 ? errno : EIO);
+        result.bytes.clear();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+std::u16string FullPathText(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto full = std::filesystem::absolute(path, ec);
+    if (ec) full = path;
+    const std::string utf8 = full.lexically_normal().string();
+    return Utf8ToUtf16(utf8);
+}
+
+std::u16string SystemErrorReason(int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT: return u"Das System kann die angegebene Datei nicht finden";
+    case ENOTDIR: return u"Das System kann den angegebenen Pfad nicht finden";
+    case EACCES:
+    case EPERM:
+    case EISDIR: return u"Zugriff verweigert";
+    case ENAMETOOLONG: return u"Der Dateiname oder die Erweiterung ist zu lang";
+    case ELOOP: return u"Zu viele Ebenen symbolischer Verknüpfungen";
+    case EMFILE:
+    case ENFILE: return u"Das System kann die Datei nicht öffnen";
+    case ENOMEM: return u"Nicht genügend Speicher verfügbar, um diesen Befehl zu verarbeiten";
+    case EIO: return u"Die Anforderung konnte wegen eines E/A-Gerätefehlers nicht ausgeführt werden";
+    case EBUSY:
+    case ETXTBSY: return u"Der Prozess kann nicht auf die Datei zugreifen, da sie von einem anderen Prozess verwendet wird";
+    default: {
+        std::u16string text = u"Systemfehler. Code: ";
+        for (char c : std::to_string(errorNumber)) text.push_back(static_cast<char16_t>(c));
+        return text;
+    }
+    }
+}
+
+}  // namespace liedtaster

@@ -1,0 +1,44 @@
+#pragma once
+// The key label of a transposition and the sweep over all 256 transpositions.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Conversion.h"
+
+namespace liedtaster {
+
+inline constexpr std::array<std::u16string_view, 12> MajorKeyNames{
+    u"C", u"Cis", u"D", u"Es", u"E", u"F", u"Fis", u"G", u"As", u"A", u"B", u"H"};
+inline constexpr std::array<std::u16string_view, 12> DorianKeyNames{
+    u"c", u"cis", u"d", u"dis", u"e", u"f", u"fis", u"g", u"gis", u"a", u"b", u"h"};
+
+// "(C-Dur)" for items 0, 1 and 3, "(c-Dorisch)" for item 2, empty otherwise.
+std::u16string KeyLabel(std::int8_t Transposition, int templateItem);
+
+struct PassCounts {
+    std::int32_t UnplayableCount = 0;
+    std::int32_t OctaveChangeCount = 0;
+    bool operator==(const PassCounts&) const = default;
+};
+
+// Counts of the pass for every transposition; entry t + 128 belongs to t.
+using SweepCounts = std::array<PassCounts, 256>;
+
+// All 256 passes at once, lane by lane, from the precomputed lookup.
+SweepCounts Sweep(const TSongLines& SongLines, const ConversionSettings& settings);
+
+// The same as 256 literal passes in a row: the reference.
+SweepCounts SweepLiteral(const TSongLines& SongLines, const ConversionSettings& settings);
+
+// Fewest unplayable notes, then fewest octave changes; ties go to the lowest
+// transposition.
+struct SweepBest {
+    std::int8_t transposition = 0;
+    PassCounts counts;
+};
+SweepBest BestOf(const SweepCounts& counts);
+
+}  // namespace liedtaster

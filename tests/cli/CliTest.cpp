@@ -109,7 +109,7 @@ TEST_F(Cli, TemplatesKeysTransposeAndOptimise) {
         {{"--no-lyrics", "--optimise"}, "1\n", "Transponieren: -1 (Cis-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 0\n"},
         {{"--no-lyrics", "--transpose", "-1"}, "1\n",
          "Transponieren: -1 (Cis-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 0\n"},
-        {{"--no-lyrics", "--transpose=$B"}, "96\n", "Transponieren: 11 (Cis-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 1\n"},
+        {{"--no-lyrics", "--transpose=$B"}, "91\n", "Transponieren: 11 (Cis-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 1\n"},
         {{"--no-lyrics", "--template", "2", "--transpose", "2"}, "3\n",
          "Transponieren: 2 (b-Dorisch)\nUnspielbare Noten: 0\nOktavenwechsel: 0\n"},
         {{"--no-lyrics", "--template", "4", "--transpose", "13"}, "02\n",

@@ -1,6 +1,12 @@
 // Command-line companion: prints what the window's output box would show for
 // a song file and the same settings.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -8,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Conversion.h"
@@ -58,6 +65,77 @@ struct Options {
     bool optimise = false;
     bool octaveSwitch = true, lyrics = true, tildes = true, crlf = false;
     std::string file = "-";
+};
+
+// The song file's bytes: mapped when it is a regular file, read otherwise.
+class SongFile {
+public:
+    bool ok = false;
+    std::u16string reason;
+    std::string buffer;
+    const char* mapped = nullptr;
+    std::size_t mappedSize = 0;
+
+    SongFile() = default;
+    SongFile(SongFile&& other) noexcept
+        : ok(other.ok), reason(std::move(other.reason)), buffer(std::move(other.buffer)),
+          mapped(std::exchange(other.mapped, nullptr)), mappedSize(other.mappedSize) {}
+    SongFile& operator=(SongFile&&) = delete;
+    ~SongFile() {
+        if (mapped) ::munmap(const_cast<char*>(mapped), mappedSize);
+    }
+    std::string_view bytes() const { return mapped ? std::string_view(mapped, mappedSize) : buffer; }
+};
+
+SongFile OpenSongFile(const std::string& path) {
+    SongFile file;
+    struct stat info {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        file.reason = SystemErrorReason(errno);
+        return file;
+    }
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        file.reason = SystemErrorReason(EISDIR);
+        return file;
+    }
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        void* map = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map != MAP_FAILED) {
+            ::close(fd);
+            file.mapped = static_cast<const char*>(map);
+            file.mappedSize = static_cast<std::size_t>(info.st_size);
+            file.ok = true;
+            return file;
+        }
+    }
+    ::close(fd);
+    // Not mappable (a pipe, a device, an empty file): read it the plain way.
+    auto read = ReadFileBytes(path);
+    file.ok = read.ok;
+    file.reason = std::move(read.reason);
+    file.buffer = std::move(read.bytes);
+    return file;
+}
+
+SongFile ReadStandardInput() {
+    SongFile file;
+    file.buffer.assign(std::istreambuf_iterator<char>(std::cin >> std::noskipws), {});
+    file.ok = !std::cin.bad();
+    if (!file.ok) file.reason = SystemErrorReason(EIO);
+    return file;
+}
+
+struct OutputBuffer {
+    std::string text;
+    void FlushIfFull() {
+        if (text.size() >= (1 << 16)) Flush();
+    }
+    void Flush() {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        text.clear();
+    }
 };
 
 std::optional<std::int32_t> ReadNumber(const std::string& text) {
@@ -159,30 +237,6 @@ int main(int argc, char** argv) {
         for (int k = 0; k < shape.keyCount(); ++k) boxes[shape.firstBox - 1 + k] = (*options.keys)[k];
     }
 
-    // Read and decode the song exactly as the window opens a file.
-    FileBytes input;
-    std::u16string shownPath = u"-";
-    if (options.file == "-") {
-        input.bytes.assign(std::istreambuf_iterator<char>(std::cin >> std::noskipws), {});
-        input.ok = !std::cin.bad();
-        if (!input.ok) input.reason = SystemErrorReason(EIO);
-    } else {
-        shownPath = FullPathText(options.file);
-        input = ReadFileBytes(options.file);
-    }
-    if (!input.ok) {
-        WriteUtf16(stderr, ErrorBoxText(FileOpenErrorMessage(shownPath, input.reason)) + u"\n");
-        return 1;
-    }
-    DecodedText decoded = DecodeSongFile(input.bytes);
-    std::string().swap(input.bytes);
-    if (!decoded.ok) {
-        WriteUtf16(stderr, ErrorBoxText(FileUtf8ErrorMessage(shownPath)) + u"\n");
-        return 1;
-    }
-    const TSongLines SongLines = ReadSongText(UpToFirstNul(decoded.text));
-    std::u16string().swap(decoded.text);
-
     ConversionSettings settings;
     settings.Layout = layout;
     settings.Tables = ReadKeyBoxes(boxes);
@@ -191,23 +245,46 @@ int main(int argc, char** argv) {
     settings.Tildes = options.tildes;
     settings.TemplateItem = options.templateItem;
 
-    std::int8_t Transposition = options.transpose;
-    if (options.optimise) Transposition = BestOf(Sweep(SongLines, settings)).transposition;
-    const ConversionResult result = Convert(SongLines, settings, Transposition, true);
-
-    std::u16string out;
-    if (options.crlf) {
-        out = result.OutputText;
-    } else {
-        out.reserve(result.OutputText.size() + 1);
-        for (std::size_t i = 0; i < result.OutputText.size(); ++i) {
-            if (result.OutputText[i] == u'\r' && i + 1 < result.OutputText.size() && result.OutputText[i + 1] == u'\n')
-                continue;
-            out.push_back(result.OutputText[i]);
-        }
-        out.push_back(u'\n');
+    // Read and decode the song exactly as the window opens a file.
+    std::u16string shownPath = u"-";
+    if (options.file != "-") shownPath = FullPathText(options.file);
+    const SongFile song = options.file == "-" ? ReadStandardInput() : OpenSongFile(options.file);
+    if (!song.ok) {
+        WriteUtf16(stderr, ErrorBoxText(FileOpenErrorMessage(shownPath, song.reason)) + u"\n");
+        return 1;
     }
-    WriteUtf16(stdout, out);
+    const auto encoding = DetectSongFileEncoding(song.bytes());
+    if (!encoding.ok) {
+        WriteUtf16(stderr, ErrorBoxText(FileUtf8ErrorMessage(shownPath)) + u"\n");
+        return 1;
+    }
+
+    // The song is read line by line twice (for the sweep, then for the key
+    // text) rather than held whole: a large song needs little memory.
+    std::int8_t Transposition = options.transpose;
+    if (options.optimise) {
+        std::vector<std::int8_t> pitches;
+        ForEachSongFileLine(song.bytes(), encoding, [&](std::u16string_view line) {
+            if (const auto record = ReadSongLine(line); record && IsLookedUp(*record, settings))
+                pitches.push_back(record->Pitch);
+        });
+        Transposition = BestOf(SweepPitches(pitches, settings)).transposition;
+    }
+
+    OutputBuffer out;
+    bool firstLine = true;
+    ConversionPass pass(settings, Transposition, true, [&](std::u16string_view line) {
+        if (options.crlf && !firstLine) out.text += "\r\n";
+        firstLine = false;
+        AppendUtf8(out.text, line);
+        if (!options.crlf) out.text += '\n';
+        out.FlushIfFull();
+    });
+    ForEachSongFileLine(song.bytes(), encoding, [&](std::u16string_view line) {
+        if (const auto record = ReadSongLine(line)) pass.Add(*record);
+    });
+    const ConversionResult result = pass.Finish();
+    out.Flush();
 
     std::u16string report = u"Transponieren: " + IntToStr(Transposition);
     if (const auto label = KeyLabel(Transposition, options.templateItem); !label.empty()) report += u" " + label;

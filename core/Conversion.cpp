@@ -36,57 +36,6 @@ std::u16string_view SwitchSymbol(KeyLayout layout, int d, int templateItem) {
     return d < 0 ? u"9" : UpwardSwitch2x8(templateItem);
 }
 
-template <typename Finder>
-ConversionResult ConvertWith(const TSongLines& songLines, const ConversionSettings& settings,
-                             std::int8_t transposition, bool showResult, Finder find) {
-    ConversionResult result;
-    const auto shape = ShapeOf(settings.Layout);
-    const bool twoOctaves = settings.Layout == KeyLayout::Layout2x8;
-    std::uint8_t CurrentOctave = static_cast<std::uint8_t>(shape.startOctave);
-    std::u16string KeyString, LyricString;
-    std::u16string& OutputText = result.OutputText;
-
-    for (const TLine& line : songLines) {
-        if (line.Pitch == LineBreakMark) {
-            if (showResult) {
-                AppendPendingLine(OutputText, KeyString, LyricString, settings.Lyrics);
-                OutputText += u"\r\n";
-                KeyString.clear();
-                LyricString.clear();
-            }
-            continue;
-        }
-        if (!settings.Tildes && line.Syllable.find(u'~') != std::u16string::npos) continue;
-        if (showResult) LyricString += line.Syllable;
-
-        const std::int8_t target = LowByte(line.Pitch + transposition);
-        const int key = find(target, CurrentOctave);
-        if (key == NoKey) {
-            if (showResult) KeyString += u'X';
-            ++result.UnplayableCount;
-            continue;
-        }
-        const int newOctave = key / shape.keysPerOctave;
-        const int d = newOctave - CurrentOctave;
-        if (d != 0) {
-            if (twoOctaves) {
-                if (settings.OctaveSwitch) {
-                    if (showResult) KeyString += SwitchSymbol(settings.Layout, d, settings.TemplateItem);
-                    ++result.OctaveChangeCount;
-                }
-            } else {
-                if (showResult && settings.OctaveSwitch)
-                    KeyString += SwitchSymbol(settings.Layout, d, settings.TemplateItem);
-                result.OctaveChangeCount += d < 0 ? -d : d;
-            }
-        }
-        CurrentOctave = static_cast<std::uint8_t>(newOctave);
-        if (showResult) KeyString += static_cast<char16_t>(u'1' + key % shape.keysPerOctave);
-    }
-    if (showResult) AppendPendingLine(OutputText, KeyString, LyricString, settings.Lyrics);
-    return result;
-}
-
 }  // namespace
 
 int FindKey3x7(std::span<const std::int8_t, 21> keys, std::int8_t target, std::uint8_t CurrentOctave) {
@@ -121,19 +70,84 @@ std::u16string_view UpwardSwitch2x8(int templateItem) {
     return templateItem == 4 || templateItem == 6 ? u"0" : u"9";
 }
 
+ConversionPass::ConversionPass(const ConversionSettings& settings, std::int8_t Transposition, bool ShowResult,
+                               LineSink sink, bool literalLookup)
+    : settings_(settings),
+      lookup_(settings.Layout, settings.Tables),
+      transposition_(Transposition),
+      showResult_(ShowResult),
+      literal_(literalLookup),
+      sink_(std::move(sink)),
+      keysPerOctave_(ShapeOf(settings.Layout).keysPerOctave),
+      CurrentOctave(static_cast<std::uint8_t>(ShapeOf(settings.Layout).startOctave)) {}
+
+void ConversionPass::EndLine() {
+    if (sink_) {
+        line_.clear();
+        AppendPendingLine(line_, KeyString, LyricString, settings_.Lyrics);
+        sink_(line_);
+    } else {
+        AppendPendingLine(result_.OutputText, KeyString, LyricString, settings_.Lyrics);
+    }
+    KeyString.clear();
+    LyricString.clear();
+}
+
+void ConversionPass::Add(const TLine& line) {
+    if (line.Pitch == LineBreakMark) {
+        if (showResult_) {
+            EndLine();
+            if (!sink_) result_.OutputText += u"\r\n";
+        }
+        return;
+    }
+    if (!IsLookedUp(line, settings_)) return;  // a tilde note with the tilde option off
+    if (showResult_) LyricString += line.Syllable;
+
+    const std::int8_t target = LowByte(line.Pitch + transposition_);
+    const int key = literal_ ? FindKey(settings_.Layout, settings_.Tables, target, CurrentOctave)
+                             : lookup_.find(target, CurrentOctave);
+    if (key == NoKey) {
+        if (showResult_) KeyString += u'X';
+        ++result_.UnplayableCount;
+        return;
+    }
+    const int newOctave = key / keysPerOctave_;
+    const int d = newOctave - CurrentOctave;
+    if (d != 0) {
+        if (settings_.Layout == KeyLayout::Layout2x8) {
+            // Two octaves: a change counts only when its symbol is written.
+            if (settings_.OctaveSwitch) {
+                if (showResult_) KeyString += SwitchSymbol(settings_.Layout, d, settings_.TemplateItem);
+                ++result_.OctaveChangeCount;
+            }
+        } else {
+            if (showResult_ && settings_.OctaveSwitch)
+                KeyString += SwitchSymbol(settings_.Layout, d, settings_.TemplateItem);
+            result_.OctaveChangeCount += d < 0 ? -d : d;
+        }
+    }
+    CurrentOctave = static_cast<std::uint8_t>(newOctave);
+    if (showResult_) KeyString += static_cast<char16_t>(u'1' + key % keysPerOctave_);
+}
+
+ConversionResult ConversionPass::Finish() {
+    if (showResult_) EndLine();
+    return std::move(result_);
+}
+
 ConversionResult Convert(const TSongLines& SongLines, const ConversionSettings& settings,
                          std::int8_t Transposition, bool ShowResult) {
-    const KeyLookup lookup(settings.Layout, settings.Tables);
-    return ConvertWith(SongLines, settings, Transposition, ShowResult,
-                       [&](std::int8_t target, std::uint8_t octave) { return lookup.find(target, octave); });
+    ConversionPass pass(settings, Transposition, ShowResult);
+    for (const TLine& line : SongLines) pass.Add(line);
+    return pass.Finish();
 }
 
 ConversionResult ConvertLiteral(const TSongLines& SongLines, const ConversionSettings& settings,
                                 std::int8_t Transposition, bool ShowResult) {
-    return ConvertWith(SongLines, settings, Transposition, ShowResult,
-                       [&](std::int8_t target, std::uint8_t octave) {
-                           return FindKey(settings.Layout, settings.Tables, target, octave);
-                       });
+    ConversionPass pass(settings, Transposition, ShowResult, {}, true);
+    for (const TLine& line : SongLines) pass.Add(line);
+    return pass.Finish();
 }
 
 }  // namespace liedtaster

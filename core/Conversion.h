@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,41 @@ struct ConversionResult {
     std::int32_t UnplayableCount = 0;
     std::int32_t OctaveChangeCount = 0;
 };
+
+// One conversion pass fed record by record, so a caller can convert a song
+// without holding all of it. With a line sink, every finished output line
+// (without its CR LF) goes to the sink instead of into OutputText.
+class ConversionPass {
+public:
+    using LineSink = std::function<void(std::u16string_view line)>;
+
+    ConversionPass(const ConversionSettings& settings, std::int8_t Transposition, bool ShowResult,
+                   LineSink sink = {}, bool literalLookup = false);
+    void Add(const TLine& line);
+    // Appends the pending line (without CR LF) and hands back the results.
+    ConversionResult Finish();
+
+private:
+    void EndLine();
+
+    const ConversionSettings& settings_;
+    KeyLookup lookup_;
+    std::int8_t transposition_;
+    bool showResult_;
+    bool literal_;
+    LineSink sink_;
+    int keysPerOctave_;
+    std::uint8_t CurrentOctave;
+    std::u16string KeyString, LyricString;
+    std::u16string line_;
+    ConversionResult result_;
+};
+
+// Whether a record is a note the pass looks up (not a line break, and not a
+// tilde note skipped with the tilde option off).
+inline bool IsLookedUp(const TLine& line, const ConversionSettings& settings) {
+    return line.Pitch != LineBreakMark && (settings.Tildes || line.Syllable.find(u'~') == std::u16string::npos);
+}
 
 // The upward octave-switch symbol of the 2 x 8 layout for a template item.
 std::u16string_view UpwardSwitch2x8(int templateItem);

@@ -5,34 +5,34 @@
 
 namespace liedtaster {
 
+std::optional<TLine> ReadSongLine(std::u16string_view line) {
+    if (line.empty()) return std::nullopt;
+    const char16_t first = line.front();
+    if (first == u'-') return TLine{LineBreakMark, {}};
+    if (first != u':' && first != u'*' && first != u'g') return std::nullopt;
+
+    // Every space counts until four have been seen, so the pitch text lies
+    // between the third and fourth space and the syllable is all that
+    // follows the fourth, spaces included.
+    std::size_t spaceAt[4];
+    int spaces = 0;
+    for (std::size_t i = 0; i < line.size() && spaces < 4; ++i)
+        if (line[i] == u' ') spaceAt[spaces++] = i;
+    TLine record;
+    std::u16string_view pitchText;
+    if (spaces >= 3) {
+        const std::size_t from = spaceAt[2] + 1;
+        pitchText = line.substr(from, (spaces == 4 ? spaceAt[3] : line.size()) - from);
+    }
+    if (spaces == 4) record.Syllable.assign(line.substr(spaceAt[3] + 1));
+    record.Pitch = LowByte(StrToIntDef(pitchText, LineBreakMark));
+    return record;
+}
+
 TSongLines ReadSongLines(std::span<const std::u16string_view> lines) {
     TSongLines songLines;
-    for (const std::u16string_view line : lines) {
-        if (line.empty()) continue;
-        const char16_t first = line.front();
-        if (first == u'-') {
-            songLines.push_back(TLine{LineBreakMark, {}});
-            continue;
-        }
-        if (first != u':' && first != u'*' && first != u'g') continue;
-
-        // Every space counts until four have been seen: field 3 is the pitch,
-        // everything after the fourth space is the syllable.
-        TLine record;
-        std::u16string pitchText;
-        int spaces = 0;
-        for (const char16_t c : line) {
-            if (c == u' ' && spaces < 4) {
-                ++spaces;
-            } else if (spaces == 3) {
-                pitchText.push_back(c);
-            } else if (spaces == 4) {
-                record.Syllable.push_back(c);
-            }
-        }
-        record.Pitch = LowByte(StrToIntDef(pitchText, LineBreakMark));
-        songLines.push_back(std::move(record));
-    }
+    for (const std::u16string_view line : lines)
+        if (auto record = ReadSongLine(line)) songLines.push_back(std::move(*record));
     return songLines;
 }
 

@@ -2,6 +2,7 @@
 // Turns the song box's lines into the notes and line breaks of a song.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,7 +19,11 @@ struct TLine {
 
 using TSongLines = std::vector<TLine>;
 
-// Keeps note lines (":", "*", "g") and line breaks ("-"); skips all others.
+// One song line: a note (":", "*", "g") or a line break ("-"); every other
+// line gives nothing.
+std::optional<TLine> ReadSongLine(std::u16string_view line);
+
+// Keeps note lines and line breaks in order; skips all others.
 TSongLines ReadSongLines(std::span<const std::u16string_view> lines);
 
 // Convenience for callers holding the whole song box text.

@@ -83,21 +83,44 @@ std::u16string DecodeUtf8(std::string_view bytes) {
     return out;
 }
 
-std::u16string NormaliseLineBreaks(std::u16string_view raw) {
-    std::u16string out;
-    out.reserve(raw.size() + raw.size() / 16 + 2);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char16_t c = raw[i];
-        if (c == u'\r') {
-            out += u"\r\n";
-            if (i + 1 < raw.size() && raw[i + 1] == u'\n') ++i;
-        } else if (c == u'\n') {
-            out += u"\r\n";
-        } else {
-            out.push_back(c);
-        }
+// Hands the UTF-16 units of the text to put, in order, until put returns
+// false. Line breaks are passed on as they stand.
+template <typename Put>
+void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    switch (encoding) {
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+        const bool little = encoding == TextEncoding::Utf16LE;
+        for (std::size_t i = 2; i + 1 < n; i += 2)  // an odd last byte is ignored
+            if (!put(static_cast<char16_t>(little ? (p[i + 1] << 8 | p[i]) : (p[i] << 8 | p[i + 1])))) return;
+        return;
     }
-    return out;
+    case TextEncoding::Windows1252:
+        for (std::size_t i = 0; i < n; ++i)
+            if (!put(p[i] >= 0x80 && p[i] <= 0x9F ? kCp1252High[p[i] - 0x80] : static_cast<char16_t>(p[i]))) return;
+        return;
+    case TextEncoding::Utf8WithMark:
+    case TextEncoding::Utf8:
+        for (std::size_t i = encoding == TextEncoding::Utf8WithMark ? 3 : 0; i < n;) {
+            if (p[i] < 0x80) {
+                if (!put(static_cast<char16_t>(p[i++]))) return;
+                continue;
+            }
+            char32_t cp = 0;
+            const std::size_t length = Utf8SequenceLength(p + i, n - i, cp);  // checked valid before
+            i += length;
+            if (cp < 0x10000) {
+                if (!put(static_cast<char16_t>(cp))) return;
+            } else {
+                cp -= 0x10000;
+                if (!put(static_cast<char16_t>(0xD800 + (cp >> 10)))) return;
+                if (!put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)))) return;
+            }
+        }
+        return;
+    }
 }
 
 }  // namespace
@@ -118,40 +141,69 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-DecodedText DecodeSongFile(std::string_view bytes) {
-    DecodedText result;
+SongFileEncoding DetectSongFileEncoding(std::string_view bytes) {
     const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    std::u16string raw;
-    if (bytes.size() >= 2 && ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) || (byteAt(0) == 0xFE && byteAt(1) == 0xFF))) {
-        const bool little = byteAt(0) == 0xFF;
-        result.encoding = little ? TextEncoding::Utf16LE : TextEncoding::Utf16BE;
-        const std::size_t units = (bytes.size() - 2) / 2;  // an odd last byte is ignored
-        raw.resize(units);
-        for (std::size_t u = 0; u < units; ++u) {
-            const unsigned a = byteAt(2 + 2 * u), b = byteAt(3 + 2 * u);
-            raw[u] = static_cast<char16_t>(little ? (b << 8 | a) : (a << 8 | b));
+    if (bytes.size() >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE) return {true, TextEncoding::Utf16LE};
+    if (bytes.size() >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) return {true, TextEncoding::Utf16BE};
+    if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF)
+        return {IsValidUtf8(bytes.substr(3)), TextEncoding::Utf8WithMark};
+    return {true, IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252};
+}
+
+DecodedText DecodeSongFile(std::string_view bytes) {
+    const auto detected = DetectSongFileEncoding(bytes);
+    DecodedText result;
+    result.ok = detected.ok;
+    result.encoding = detected.encoding;
+    if (!detected.ok) return result;
+
+    // Count first so the text is allocated once at its final size.
+    std::size_t length = 0;
+    char16_t previous = 0;
+    DecodeUnits(bytes, detected.encoding, [&](char16_t c) {
+        if (c == u'\r' || (c == u'\n' && previous != u'\r')) length += 2;
+        else if (c != u'\n') length += 1;
+        previous = c;
+        return true;
+    });
+    result.text.resize(length);
+    char16_t* out = result.text.data();
+    previous = 0;
+    DecodeUnits(bytes, detected.encoding, [&](char16_t c) {
+        if (c == u'\r' || (c == u'\n' && previous != u'\r')) {
+            *out++ = u'\r';
+            *out++ = u'\n';
+        } else if (c != u'\n') {
+            *out++ = c;
         }
-    } else if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
-        result.encoding = TextEncoding::Utf8WithMark;
-        const std::string_view body = bytes.substr(3);
-        if (!IsValidUtf8(body)) {
-            result.ok = false;
-            return result;
-        }
-        raw = DecodeUtf8(body);
-    } else if (IsValidUtf8(bytes)) {
-        result.encoding = TextEncoding::Utf8;
-        raw = DecodeUtf8(bytes);
-    } else {
-        result.encoding = TextEncoding::Windows1252;
-        raw.resize(bytes.size());
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const unsigned char b = byteAt(i);
-            raw[i] = (b >= 0x80 && b <= 0x9F) ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
-        }
-    }
-    result.text = NormaliseLineBreaks(raw);
+        previous = c;
+        return true;
+    });
     return result;
+}
+
+void ForEachSongFileLine(std::string_view bytes, const SongFileEncoding& encoding,
+                         const std::function<void(std::u16string_view)>& onLine) {
+    if (!encoding.ok) return;
+    std::u16string line;
+    line.reserve(MaxSongBoxLineLength);
+    bool afterCr = false;
+    DecodeUnits(bytes, encoding.encoding, [&](char16_t c) {
+        if (c == u'\0') return false;  // the song box ends at the first NUL
+        if (afterCr) {
+            afterCr = false;
+            if (c == u'\n') return true;
+        }
+        if (c == u'\r' || c == u'\n' || c == u'\u2028' || c == u'\u2029') {
+            onLine(line);
+            line.clear();
+            afterCr = c == u'\r';
+        } else if (line.size() < MaxSongBoxLineLength) {
+            line.push_back(c);
+        }
+        return true;
+    });
+    if (!line.empty()) onLine(line);  // a final empty line is not counted
 }
 
 std::u16string Utf8ToUtf16(std::string_view bytes) {
@@ -161,8 +213,17 @@ std::u16string Utf8ToUtf16(std::string_view bytes) {
 std::string Utf16ToUtf8(std::u16string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 4);
+    AppendUtf8(out, text);
+    return out;
+}
+
+void AppendUtf8(std::string& out, std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
@@ -185,7 +246,6 @@ std::string Utf16ToUtf8(std::u16string_view text) {
             out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
         }
     }
-    return out;
 }
 
 std::u16string_view UpToFirstNul(std::u16string_view text) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,26 @@ struct DecodedText {
 // lone LF and lone CR all become CR LF.
 DecodedText DecodeSongFile(std::string_view bytes);
 
+struct SongFileEncoding {
+    bool ok = true;  // false for a UTF-8 mark followed by invalid UTF-8
+    TextEncoding encoding = TextEncoding::Utf8;
+};
+SongFileEncoding DetectSongFileEncoding(std::string_view bytes);
+
+// The lines the song box hands over once the file's text is in it, one at a
+// time and without holding the whole text: the same lines as
+// SongBoxLines(UpToFirstNul(DecodeSongFile(bytes).text)). The view passed to
+// onLine is valid only during the call.
+void ForEachSongFileLine(std::string_view bytes, const SongFileEncoding& encoding,
+                         const std::function<void(std::u16string_view)>& onLine);
+
 bool IsValidUtf8(std::string_view bytes);
 
 // Lenient conversions for the command line: invalid sequences and unpaired
 // surrogates become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view bytes);
 std::string Utf16ToUtf8(std::u16string_view text);
+void AppendUtf8(std::string& out, std::u16string_view text);
 
 // The song box keeps text up to its first NUL, as the clipboard hands it over.
 std::u16string_view UpToFirstNul(std::u16string_view text);

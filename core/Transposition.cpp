@@ -1,6 +1,8 @@
 #include "Transposition.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace liedtaster {
 
@@ -22,6 +24,14 @@ std::u16string KeyLabel(std::int8_t Transposition, int templateItem) {
 }
 
 SweepCounts Sweep(const TSongLines& SongLines, const ConversionSettings& settings) {
+    std::vector<std::int8_t> pitches;
+    pitches.reserve(SongLines.size());
+    for (const TLine& line : SongLines)
+        if (IsLookedUp(line, settings)) pitches.push_back(line.Pitch);
+    return SweepPitches(pitches, settings);
+}
+
+SweepCounts SweepPitches(std::span<const std::int8_t> pitches, const ConversionSettings& settings) {
     const auto shape = ShapeOf(settings.Layout);
     const KeyLookup lookup(settings.Layout, settings.Tables);
 
@@ -60,21 +70,23 @@ SweepCounts Sweep(const TSongLines& SongLines, const ConversionSettings& setting
         pending = 0;
     };
 
-    for (const TLine& line : SongLines) {
-        if (line.Pitch == LineBreakMark) continue;
-        if (!settings.Tildes && line.Syllable.find(u'~') != std::u16string::npos) continue;
-        const int base = (static_cast<std::uint8_t>(line.Pitch) + 128) & 0xFF;
+    for (const std::int8_t pitch : pitches) {
+        const int base = (static_cast<std::uint8_t>(pitch) + 128) & 0xFF;
         const std::uint8_t* a0 = answers[0] + base;
         const std::uint8_t* a1 = answers[1] + base;
         const std::uint8_t* a2 = answers[2] + base;
+        // Written with masks instead of branches so the compiler turns the
+        // loop into byte-wide vector operations.
         for (int j = 0; j < 256; ++j) {
             const std::uint8_t o = octave[j];
-            const std::uint8_t v0 = a0[j], v1 = a1[j], v2 = a2[j];
-            const std::uint8_t v = o == 0 ? v0 : (o == 1 ? v1 : v2);
-            const std::uint8_t missing = v == kNoKey;
-            const std::uint8_t n = missing ? o : v;
-            const std::uint8_t d = static_cast<std::uint8_t>(n > o ? n - o : o - n);
-            unplayable[j] = static_cast<std::uint16_t>(unplayable[j] + missing);
+            const auto m0 = static_cast<std::uint8_t>(-(o == 0));
+            const auto m1 = static_cast<std::uint8_t>(-(o == 1));
+            const auto m2 = static_cast<std::uint8_t>(-(o == 2));
+            const auto v = static_cast<std::uint8_t>((a0[j] & m0) | (a1[j] & m1) | (a2[j] & m2));
+            const auto missing = static_cast<std::uint8_t>(-(v == kNoKey));
+            const auto n = static_cast<std::uint8_t>((o & missing) | (v & ~missing));
+            const auto d = static_cast<std::uint8_t>(std::max(n, o) - std::min(n, o));
+            unplayable[j] = static_cast<std::uint16_t>(unplayable[j] + (missing & 1));
             changes[j] = static_cast<std::uint16_t>(changes[j] + (d & countMask));
             octave[j] = n;
         }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ using SweepCounts = std::array<PassCounts, 256>;
 
 // All 256 passes at once, lane by lane, from the precomputed lookup.
 SweepCounts Sweep(const TSongLines& SongLines, const ConversionSettings& settings);
+
+// The same over the pitches of the looked-up notes only (IsLookedUp), in
+// song order: all a sweep needs of a song.
+SweepCounts SweepPitches(std::span<const std::int8_t> pitches, const ConversionSettings& settings);
 
 // The same as 256 literal passes in a row: the reference.
 SweepCounts SweepLiteral(const TSongLines& SongLines, const ConversionSettings& settings);

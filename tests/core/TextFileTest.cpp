@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "TestHelpers.h"
 #include "TextFile.h"
 
@@ -106,6 +108,51 @@ TEST(ReadFileBytes, ReportsGermanReasons) {
     const auto directory = ReadFileBytes("/");
     EXPECT_FALSE(directory.ok);
     EXPECT_EQ(S(directory.reason), "Zugriff verweigert");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::u16string> StreamedLines(const std::string& bytes) {
+    std::vector<std::u16string> lines;
+    ForEachSongFileLine(bytes, DetectSongFileEncoding(bytes),
+                        [&](std::u16string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+std::vector<std::u16string> BoxLines(const std::string& bytes) {
+    const auto decoded = DecodeSongFile(bytes);
+    std::vector<std::u16string> lines;
+    for (auto line : SongBoxLines(UpToFirstNul(decoded.text))) lines.emplace_back(line);
+    return lines;
+}
+
+// The command line reads a file line by line; the window decodes it whole
+// into the song box and reads the box's lines. Both must see the same lines.
+TEST(ForEachSongFileLine, SameLinesAsTheSongBox) {
+    const std::string cases[] = {
+        "",
+        "a\r\nb",
+        "a\nb\n",
+        "a\r\rb\r",
+        "\n\n",
+        "x\0y\nz"s,
+        "\xFF\xFE" "a\0\r\0\n\0b\0\0\0c\0"s,
+        "\xFE\xFF\0a\0\r\0b"s,
+        "\xEF\xBB\xBF" "a\xE2\x80\xA8" "b",
+        "\xE4\r\n\x80",
+        std::string(5000, 'a') + "\n" + std::string(4096, 'b') + "\r\n",
+    };
+    for (const auto& bytes : cases) EXPECT_EQ(StreamedLines(bytes), BoxLines(bytes)) << ::testing::PrintToString(bytes);
+
+    std::mt19937 random(99);
+    const char alphabet[] = {'a', ' ', '\r', '\n', '\0', '\xE4', '\xC3', '\xA4', '\xFF', '\xFE', '\xEF', '\xBB', '\xBF'};
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes(random() % 40, ' ');
+        for (auto& b : bytes) b = alphabet[random() % sizeof alphabet];
+        ASSERT_EQ(StreamedLines(bytes), BoxLines(bytes)) << ::testing::PrintToString(bytes);
+    }
 }
 
 }  // namespace

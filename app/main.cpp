@@ -1,0 +1,23 @@
+// The window program: one application, one main window.
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "Unit1.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(liedtaster::ui::ClassicFont());
+    // The system's own dialogs (file dialog, message box buttons) in German.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    liedtaster::ui::TForm1 Form1;
+    Form1.show();
+    return QApplication::exec();
+}

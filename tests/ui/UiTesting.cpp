@@ -1,0 +1,66 @@
+#include "UiTesting.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+namespace liedtaster::ui::testing {
+
+void UseProgramLook() {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(ClassicFont());
+}
+
+Window::Window() {
+    form.ShowError = [this](const QString& message) { errors << message; };
+    form.show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form)) qWarning("window not active");
+}
+
+void Window::Click(QWidget* widget, QPoint at) {
+    if (at.isNull()) at = widget->rect().center();
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+}
+
+void Window::ClickCheckBox(const QString& name) {
+    Click(Control(name));
+}
+
+void Window::TypeInto(QWidget* widget, const QString& text) {
+    widget->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(widget, Qt::Key_Delete);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(widget, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+QString Window::Output() const {
+    return form.Memo2->Text();
+}
+
+ModalSeen CloseModalDuring(const std::function<void()>& action) {
+    ModalSeen seen;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        seen.title = modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) seen.text = box->text();
+        modal->close();
+        poll.stop();
+    });
+    poll.start();
+    action();
+    poll.stop();
+    return seen;
+}
+
+}  // namespace liedtaster::ui::testing

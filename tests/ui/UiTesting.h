@@ -1,0 +1,40 @@
+#pragma once
+// Helpers for driving the real window in tests.
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+#include "Unit1.h"
+
+namespace liedtaster::ui::testing {
+
+// Style and font as the program sets them.
+void UseProgramLook();
+
+// A shown, active window with the error box replaced by a recorder.
+struct Window {
+    Window();
+    TForm1 form;
+    QStringList errors;
+
+    template <typename T = QWidget>
+    T* Control(const QString& name) {
+        return form.findChild<T*>(name);
+    }
+    void Click(QWidget* widget, QPoint at = {});
+    void ClickCheckBox(const QString& name);
+    // Selects the box's whole text and types over it.
+    void TypeInto(QWidget* widget, const QString& text);
+    QString Output() const;
+};
+
+// Runs action while closing the first modal widget that appears; returns
+// its window title and, for a message box, its text.
+struct ModalSeen {
+    QString title, text;
+};
+ModalSeen CloseModalDuring(const std::function<void()>& action);
+
+}  // namespace liedtaster::ui::testing

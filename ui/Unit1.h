@@ -1,0 +1,94 @@
+#pragma once
+// The main window: its controls, the unit state the conversion works on, and
+// the event handlers that connect the two.
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "ClassicControls.h"
+#include "Conversion.h"
+#include "KeyLayouts.h"
+#include "SongReader.h"
+
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace liedtaster::ui {
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Unit state, zero at start.
+    TSongLines SongLines;
+    liedtaster::KeyLayout KeyLayout = liedtaster::KeyLayout::Layout3x7;
+    std::array<std::int8_t, 21> Keys3x7{};
+    std::array<std::int8_t, 16> Keys2x8{};
+    std::array<std::int8_t, 24> Keys3x8{};
+    std::int8_t Transposition = 0;
+    std::int32_t UnplayableCount = 0;
+    std::int32_t OctaveChangeCount = 0;
+
+    // Controls. The key boxes Edit1..Edit61 are reached through Edit(number).
+    TEdit* Edit(int number) const { return edits_.at(static_cast<std::size_t>(number - 1)); }
+    std::array<QGroupBox*, 11> GroupBoxes{};  // GroupBox1..GroupBox11
+    QGroupBox* GroupBox(int number) const { return GroupBoxes.at(static_cast<std::size_t>(number - 1)); }
+    TComboBox* ComboBox2 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    TMemo* Memo1 = nullptr;
+    TMemo* Memo2 = nullptr;
+    TSpinEdit* SpinEdit1 = nullptr;
+    TCheckBox* CheckBox1 = nullptr;
+    TCheckBox* CheckBox2 = nullptr;
+    TCheckBox* CheckBox3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+
+    // Handlers.
+    void ComboBox2Change();
+    void EditChange();
+    void Memo1Exit();
+    void Button3Click(bool ShowResult = true);
+    void SpinEdit1Change();
+    void Button4Click();
+    void Button2Click();
+    void Button5Click();
+
+    // Seam for tests: shows an error message (by default the error box).
+    std::function<void(const QString& message)> ShowError;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void ShowLayoutBoxes();
+    ConversionSettings CurrentSettings() const;
+    // Runs a handler; an error it raises ends it and is shown in the error box.
+    void Handle(const std::function<void()>& handler);
+    void LoadSongText(const QString& text);
+
+    std::array<TEdit*, KeyBoxCount> edits_{};
+    bool shownOnce_ = false;
+};
+
+// Tahoma at 11 pixels: the system's Tahoma, else the metric-compatible clone
+// from Debian's fonts-wine.
+QFont ClassicFont();
+
+}  // namespace liedtaster::ui

@@ -289,14 +289,16 @@ void TForm1::LoadSongText(const QString& text) {
 }
 
 void TForm1::Button2Click() {
-    static QString lastFile;  // the previous choice, for the rest of the run
-    if (!lastFile.isEmpty()) OpenDialog1->selectFile(lastFile);
+    if (!lastOpened_.isEmpty()) OpenDialog1->selectFile(lastOpened_);
     if (OpenDialog1->exec() != QDialog::Accepted) return;
     const QStringList files = OpenDialog1->selectedFiles();
     if (files.isEmpty()) return;
-    const QString fullPath = QFileInfo(files.front()).absoluteFilePath();
-    lastFile = fullPath;
+    lastOpened_ = QFileInfo(files.front()).absoluteFilePath();
+    OpenSong(lastOpened_);
+}
 
+void TForm1::OpenSong(const QString& path) {
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
     const FileBytes file = ReadFileBytes(std::filesystem::path(QFile::encodeName(fullPath).toStdString()));
     if (!file.ok) {
         ShowError(Q(FileOpenErrorMessage(fullPath.toStdU16String(), file.reason)));

@@ -68,6 +68,8 @@ public:
     void Button4Click();
     void Button2Click();
     void Button5Click();
+    // Reads, decodes and shows a song file as "Öffnen..." does once a file is chosen.
+    void OpenSong(const QString& path);
 
     // Seam for tests: shows an error message (by default the error box).
     std::function<void(const QString& message)> ShowError;
@@ -85,6 +87,7 @@ private:
 
     std::array<TEdit*, KeyBoxCount> edits_{};
     bool shownOnce_ = false;
+    QString lastOpened_;  // full path of the previously chosen file
 };
 
 // Tahoma at 11 pixels: the system's Tahoma, else the metric-compatible clone

@@ -31,6 +31,7 @@ std::optional<TLine> ReadSongLine(std::u16string_view line) {
 
 TSongLines ReadSongLines(std::span<const std::u16string_view> lines) {
     TSongLines songLines;
+    songLines.reserve(lines.size());
     for (const std::u16string_view line : lines)
         if (auto record = ReadSongLine(line)) songLines.push_back(std::move(*record));
     return songLines;

@@ -50,6 +50,10 @@ QString TMemo::Text() const {
     return text;
 }
 
+std::u16string TMemo::RawText() const {
+    return document()->toRawText().toStdU16String();
+}
+
 void TMemo::focusOutEvent(QFocusEvent* event) {
     QPlainTextEdit::focusOutEvent(event);
     if (IsMoveWithinWindow(event->reason())) emit Exit();

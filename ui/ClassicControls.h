@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <string>
 
 namespace liedtaster::ui {
 
@@ -45,6 +46,9 @@ public:
 
     // The text as lines separated by CR LF, as the box holds them.
     QString Text() const;
+    // The text with the box's own paragraph separators (U+2029) between
+    // lines: cheaper to take for a long song.
+    std::u16string RawText() const;
 
 signals:
     void Exit();

@@ -238,7 +238,7 @@ void TForm1::EditChange() {
 }
 
 void TForm1::Memo1Exit() {
-    const std::u16string text = Memo1->Text().toStdU16String();
+    const std::u16string text = Memo1->RawText();
     SongLines = ReadSongLines(SongBoxLines(text));
 }
 

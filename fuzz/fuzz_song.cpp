@@ -1,0 +1,98 @@
+// A song file through everything the core does with it. The first three bytes
+// choose the settings, then key box texts up to a 0x1F byte (comma separated),
+// then the song file's bytes.
+//
+// Checked besides "no crash": the line-by-line reading agrees with the whole
+// text read through the song box, the shipped lookup and sweep agree with the
+// literal two-scan passes.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "Conversion.h"
+#include "IntegerText.h"
+#include "KeyLayouts.h"
+#include "TextFile.h"
+#include "Transposition.h"
+
+using namespace liedtaster;
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    if (input.size() < 3) return 0;
+    const int item = static_cast<std::uint8_t>(input[0]) % TemplateItemCount;
+    const auto transposition = static_cast<std::int8_t>(input[1]);
+    const auto options = static_cast<std::uint8_t>(input[2]);
+    input.remove_prefix(3);
+
+    ConversionSettings settings;
+    settings.TemplateItem = item;
+    settings.Layout = *LayoutOfItem(item);
+    settings.OctaveSwitch = options & 1;
+    settings.Lyrics = options & 2;
+    settings.Tildes = options & 4;
+
+    std::array<std::u16string, KeyBoxCount> boxes;
+    const auto fill = [&](KeyLayout layout, std::span<const std::int8_t> values) {
+        for (std::size_t k = 0; k < values.size(); ++k)
+            boxes[ShapeOf(layout).firstBox - 1 + k] = IntToStr(values[k]);
+    };
+    fill(KeyLayout::Layout3x7, Template3x7Major);
+    fill(settings.Layout, TemplateOfItem(item));
+    if (const auto end = input.find('\x1F'); end != std::string_view::npos) {
+        const std::u16string keys = Utf8ToUtf16(input.substr(0, end));
+        input.remove_prefix(end + 1);
+        const auto shape = ShapeOf(settings.Layout);
+        std::size_t start = 0;
+        for (int k = 0; k < shape.keyCount() && start <= keys.size(); ++k) {
+            auto comma = keys.find(u',', start);
+            if (comma == std::u16string::npos) comma = keys.size();
+            boxes[shape.firstBox - 1 + k] = keys.substr(start, comma - start);
+            start = comma + 1;
+        }
+    }
+    settings.Tables = ReadKeyBoxes(boxes);
+
+    const DecodedText decoded = DecodeSongFile(input);
+    const auto encoding = DetectSongFileEncoding(input);
+    Check(decoded.ok == encoding.ok);
+    if (!decoded.ok) return 0;
+
+    const std::u16string_view boxText = UpToFirstNul(decoded.text);
+    const auto lines = SongBoxLines(boxText);
+    std::size_t streamed = 0;
+    ForEachSongFileLine(input, encoding, [&](std::u16string_view line) {
+        Check(streamed < lines.size() && lines[streamed] == line);
+        ++streamed;
+    });
+    Check(streamed == lines.size());
+
+    const TSongLines song = ReadSongLines(lines);
+    const auto shown = Convert(song, settings, transposition, true);
+    const auto literal = ConvertLiteral(song, settings, transposition, true);
+    Check(shown.OutputText == literal.OutputText);
+    Check(shown.UnplayableCount == literal.UnplayableCount);
+    Check(shown.OctaveChangeCount == literal.OctaveChangeCount);
+    (void)Utf16ToUtf8(shown.OutputText);
+    (void)KeyLabel(transposition, item);
+
+    const SweepCounts counts = Sweep(song, settings);
+    Check(counts[transposition + 128] == (PassCounts{shown.UnplayableCount, shown.OctaveChangeCount}));
+    // A few more lanes against literal passes (all 256 would slow fuzzing down).
+    for (int t : {transposition + 1, -128, 127}) {
+        const auto pass = ConvertLiteral(song, settings, static_cast<std::int8_t>(t), false);
+        Check(counts[static_cast<std::uint8_t>(t + 128)] == (PassCounts{pass.UnplayableCount, pass.OctaveChangeCount}));
+    }
+    (void)BestOf(counts);
+    return 0;
+}

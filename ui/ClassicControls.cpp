@@ -32,7 +32,12 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
 
 void TEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (event->reason() != Qt::MouseFocusReason) selectAll();
+    // Entered from another control by keyboard or from code; coming back
+    // from another window or a popup keeps the selection as it was.
+    const auto reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason ||
+        reason == Qt::OtherFocusReason)
+        selectAll();
 }
 
 // ---------------------------------------------------------------- TMemo

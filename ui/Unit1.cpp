@@ -183,6 +183,7 @@ void TForm1::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     if (const QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
     Edit(1)->setFocus(Qt::OtherFocusReason);
+    Edit(1)->selectAll();  // the window may become active only later
 }
 
 void TForm1::Handle(const std::function<void()>& handler) {

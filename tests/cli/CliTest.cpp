@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <fstream>
@@ -235,6 +238,70 @@ TEST_F(Cli, TabsAndLongLines) {
     const std::string syllable(4096 - 8, 'a');
     run = Exec({}, ": 0 1 0 " + syllable + "b\n");  // 4,097 characters: the "b" is cut off
     EXPECT_EQ(run.out, "1" + Spaces(48) + syllable + "\n");
+}
+
+TEST_F(Cli, HostileInputs) {
+    const std::string empty50 = Spaces(50) + "\n";
+    const std::string longLine = ": 0 1 0 " + std::string(100000, 'a');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int exitCode;
+        std::string out;  // checked when not empty
+    };
+    const Case cases[] = {
+        {"empty file", "", 0, empty50},
+        {"only a UTF-8 mark", "\xEF\xBB\xBF", 0, empty50},
+        {"only a UTF-16 mark", "\xFF\xFE", 0, empty50},
+        {"odd-length UTF-16", "\xFF\xFE:\0 \0" "0\0 \0" "1\0 \0" "0\0 \0" "a\0b"s, 0, "1" + Spaces(48) + "a\n"},
+        {"unpaired surrogate", "\xFF\xFE:\0 \0" "0\0 \0" "1\0 \0" "0\0 \0\x00\xD8"s, 0,
+         "1" + Spaces(48) + "\xEF\xBF\xBD\n"},
+        {"NUL ends the song", ": 0 1 0 a\n\0: 1 1 0 b\n"s, 0, "1" + Spaces(48) + "a\n"},
+        {"100,000-character line", longLine, 0, "1" + Spaces(48) + std::string(4096 - 8, 'a') + "\n"},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xd8", 19), 0, ""},
+    };
+    for (const auto& c : cases) {
+        const auto run = Exec({File("hostile.txt", c.bytes).string()});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
+        if (!c.out.empty()) {
+            EXPECT_EQ(run.out, c.out) << c.name;
+        }
+    }
+
+    // Odd key box texts read as a key box reads them.
+    const auto song = File("one.txt", ": 0 1 0 a\n");
+    const auto run = Exec({"--no-lyrics", "--keys", "99999999999,$,-$80000000,\xD9\xA3,,,,,,,,,,,,,,,,,", song.string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "83\n");  // only "-$80000000" (0) plays: lower octave key 3
+
+    // Paths with spaces and umlauts, working and failing.
+    const auto odd = File("mein Lied \xC3\xA4.txt", ": 0 1 0 a\n");
+    EXPECT_EQ(Exec({"--no-lyrics", odd.string()}).out, "1\n");
+    const auto missing = dir_ / "kein Lied \xC3\xBC.txt";
+    EXPECT_EQ(Exec({missing.string()}).err, "Datei " + missing.string() +
+                                               " kann nicht geöffnet werden. Das System kann die angegebene Datei "
+                                               "nicht finden.\n");
+    if (::geteuid() != 0) {
+        const auto locked = File("gesperrt.txt", ": 0 1 0 a\n");
+        fs::permissions(locked, fs::perms::none);
+        const auto denied = Exec({locked.string()});
+        EXPECT_EQ(denied.exitCode, 1);
+        EXPECT_EQ(denied.err, "Datei " + locked.string() + " kann nicht geöffnet werden. Zugriff verweigert.\n");
+    }
+}
+
+TEST_F(Cli, TwentyMegabyteSong) {
+    std::string song;
+    song.reserve(21 << 20);
+    int notes = 0;
+    while (song.size() < (20u << 20)) {
+        song += ": " + std::to_string(notes) + " 2 " + std::to_string(notes % 12) + " la\n";
+        if (++notes % 8 == 0) song += "- 1\n";
+    }
+    const auto run = Exec({"--optimise", "--no-lyrics", File("gross.txt", song).string()});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), notes / 8 + 1);
+    EXPECT_EQ(run.err.rfind("Transponieren: ", 0), 0u);
 }
 
 TEST_F(Cli, RealSongs) {

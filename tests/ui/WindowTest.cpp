@@ -1,8 +1,12 @@
 // The window driven through its real controls under the offscreen platform.
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -169,6 +173,22 @@ private slots:
         QTest::keyClick(f.ComboBox2, Qt::Key_Down);
         QCOMPARE(f.KeyLayout, KeyLayout::Layout3x7);
         QCOMPARE(f.Keys3x7, Template3x7Major);
+    }
+
+    void templateListDropsDownWithAllItems() {
+        Window w;
+        QComboBox* combo = w.form.ComboBox2;
+        combo->showPopup();
+        QWidget* popup = combo->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY(popup->geometry().top() >= combo->mapToGlobal(QPoint(0, combo->height())).y() - 1);
+        QCOMPARE(combo->view()->verticalScrollBar()->isVisible(), false);
+        for (int row = 0; row < combo->count(); ++row) {
+            const QRect item = combo->view()->visualRect(combo->model()->index(row, 0));
+            QVERIFY2(item.top() >= 0 && item.bottom() <= combo->view()->viewport()->height(),
+                     qPrintable(QStringLiteral("row %1 lies outside the list").arg(row)));
+        }
+        combo->hidePopup();
     }
 
     void keyBoxEdits_data() {
@@ -389,6 +409,10 @@ private slots:
         QTest::newRow("empty") << "";
         QTest::newRow("lone minus") << "-";
         QTest::newRow("double minus") << "--";
+        QTest::newRow("hex prefix alone") << "0x";
+        QTest::newRow("exponent") << "1e3";
+        QTest::newRow("300 digits") << QString(300, u'9');
+        QTest::newRow("tab") << "\t5";
     }
     void optimiserErrorKeepsEverything() {
         QFETCH(QString, text);
@@ -397,7 +421,12 @@ private slots:
         w.form.Memo1Exit();
         w.TypeInto(w.form.SpinEdit1->Editor(), QStringLiteral("5"));
         const QString output = w.Output();
-        w.TypeInto(w.form.SpinEdit1->Editor(), text);  // reads as 0 and converts at 0
+        // Pasted: the spin box takes any text from the clipboard; it reads as 0.
+        QApplication::clipboard()->setText(text);
+        w.form.SpinEdit1->Editor()->setFocus();
+        QTest::keyClick(w.form.SpinEdit1->Editor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.form.SpinEdit1->Editor(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.form.SpinEdit1->text(), text);
         const QString outputAt0 = w.Output();
         QVERIFY(output != outputAt0);
         w.Click(w.form.Button4);

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -107,6 +108,9 @@ void TForm1::CreateControls() {
     for (const auto text : TemplateItemTexts) ComboBox2->addItem(Q(text));
     ComboBox2->setGeometry(8, 16, 152, 21);
     ComboBox2->setMaxVisibleItems(1337);
+    // The dropped list is as wide as its longest item, so no item text is cut.
+    ComboBox2->view()->setMinimumWidth(ComboBox2->view()->sizeHintForColumn(0) + 8);
+    ComboBox2->view()->setTextElideMode(Qt::ElideNone);
     ComboBox2->setCurrentIndex(0);
     connect(ComboBox2, &TComboBox::Change, this, [this] { Handle([this] { ComboBox2Change(); }); });
 

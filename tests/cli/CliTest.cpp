@@ -59,9 +59,11 @@ protected:
         return path;
     }
 
-    RunResult Exec(const std::vector<std::string>& args, const std::string& stdinBytes = {}) {
+    RunResult Exec(const std::vector<std::string>& args, const std::string& stdinBytes = {},
+                   bool asNobody = false) {
         const auto in = File("stdin.bin", stdinBytes);
         std::string command = Quote(LIEDTASTER_CLI);
+        if (asNobody) command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
         for (const auto& a : args) command += " " + Quote(a);
         command += " < " + Quote(in.string()) + " > " + Quote((dir_ / "out").string()) + " 2> " +
                    Quote((dir_ / "err").string());
@@ -281,10 +283,17 @@ TEST_F(Cli, HostileInputs) {
     EXPECT_EQ(Exec({missing.string()}).err, "Datei " + missing.string() +
                                                " kann nicht geöffnet werden. Das System kann die angegebene Datei "
                                                "nicht finden.\n");
-    if (::geteuid() != 0) {
+    // Root reads every file: then the program runs as user nobody, where
+    // nobody may reach it.
+    const bool asNobody = ::geteuid() == 0;
+    const bool nobodyCanRun =
+        !asNobody || std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x " +
+                                  Quote(LIEDTASTER_CLI) + " -a -x " + Quote(dir_.string()))
+                                     .c_str()) == 0;
+    if (nobodyCanRun) {
         const auto locked = File("gesperrt.txt", ": 0 1 0 a\n");
         fs::permissions(locked, fs::perms::none);
-        const auto denied = Exec({locked.string()});
+        const auto denied = Exec({locked.string()}, {}, asNobody);
         EXPECT_EQ(denied.exitCode, 1);
         EXPECT_EQ(denied.err, "Datei " + locked.string() + " kann nicht geöffnet werden. Zugriff verweigert.\n");
     }

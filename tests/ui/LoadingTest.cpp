@@ -152,7 +152,7 @@ private slots:
         QFETCH(QString, text);
         QTemporaryDir dir;
         Window w;
-        w.form.OpenSong(WriteFile(dir, QStringLiteral("lied.txt"), bytes));
+        w.form.OpenSong(WriteFile(dir, QStringLiteral("mein Lied \u00E4\u00DF.txt"), bytes));
         QVERIFY(w.errors.isEmpty());
         QCOMPARE(w.form.Memo1->Text(), text);
     }

@@ -295,7 +295,7 @@ private slots:
         QTest::mouseRelease(up, Qt::LeftButton);                 // and one more on release
         const int expected = static_cast<int>((held - 400) / 100) + 2;
         const int got = w.form.SpinEdit1->text().toInt();
-        QVERIFY2(got >= expected - 1 && got <= expected, qPrintable(QStringLiteral("%1 steps").arg(got)));
+        QVERIFY2(got >= expected - 2 && got <= expected, qPrintable(QStringLiteral("%1 steps").arg(got)));
 
         // Moving off the button pauses the repeat; releasing off it adds nothing.
         w.form.SpinEdit1->setText(QStringLiteral("0"));

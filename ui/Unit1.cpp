@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <cerrno>
 #include <new>
 
 #include "ErrorBox.h"
@@ -303,7 +304,19 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::OpenSong(const QString& path) {
-    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    const QFileInfo info(path);
+    const QString fullPath = info.absoluteFilePath();
+    // A device or a pipe could block the window or never end; a file far
+    // larger than any song would exhaust it.
+    constexpr qint64 kMaxSongFileSize = qint64{64} << 20;
+    if (info.exists() && !info.isDir() && !info.isFile()) {
+        ShowError(Q(FileOpenErrorMessage(fullPath.toStdU16String(), SystemErrorReason(EACCES))));
+        return;
+    }
+    if (info.isFile() && info.size() > kMaxSongFileSize) {
+        ShowError(Q(FileOpenErrorMessage(fullPath.toStdU16String(), SystemErrorReason(ENOMEM))));
+        return;
+    }
     const FileBytes file = ReadFileBytes(std::filesystem::path(QFile::encodeName(fullPath).toStdString()));
     if (!file.ok) {
         ShowError(Q(FileOpenErrorMessage(fullPath.toStdU16String(), file.reason)));

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "UiTesting.h"
@@ -101,6 +102,9 @@ private slots:
         QTest::newRow("missing folder") << "missing folder";
         QTest::newRow("no read permission") << "no read permission";
         QTest::newRow("utf8 mark with invalid bytes") << "invalid utf8";
+        QTest::newRow("device") << "device";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("far too large") << "too large";
     }
     void openErrorsLoseNothing() {
         QFETCH(QString, kind);
@@ -118,6 +122,19 @@ private slots:
             path = WriteFile(dir, QStringLiteral("gesperrt.txt"), ": 0 1 0 a\n");
             QFile::setPermissions(path, QFileDevice::WriteOwner);
             expected = QStringLiteral("Datei %1 kann nicht geöffnet werden. Zugriff verweigert").arg(path);
+        } else if (kind == "device") {
+            path = QStringLiteral("/dev/zero");
+            expected = QStringLiteral("Datei %1 kann nicht geöffnet werden. Zugriff verweigert").arg(path);
+        } else if (kind == "pipe") {
+            path = dir.filePath(QStringLiteral("rohr.txt"));
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            expected = QStringLiteral("Datei %1 kann nicht geöffnet werden. Zugriff verweigert").arg(path);
+        } else if (kind == "too large") {
+            path = dir.filePath(QStringLiteral("riesig.txt"));
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64{65} << 20));  // sparse
+            expected = QStringLiteral("Datei %1 kann nicht geöffnet werden. Nicht genügend Speicher verfügbar, "
+                                      "um diesen Befehl zu verarbeiten").arg(path);
         } else {
             path = WriteFile(dir, QStringLiteral("kaputt.txt"), "\xEF\xBB\xBF: 0 1 0 \xE4\n");
             expected = QStringLiteral("Datei %1 enthält kein gültiges UTF-8").arg(path);

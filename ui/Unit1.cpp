@@ -333,7 +333,7 @@ void TForm1::OpenSong(const QString& path) {
 void TForm1::Button5Click() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard) {
-        ShowError(Q(ClipboardErrorMessage(u"ist nicht verfügbar")));
+        ShowError(Q(ClipboardErrorMessage(SystemErrorReason(EACCES))));
         return;
     }
     const QString text = clipboard->text();

@@ -231,6 +231,13 @@ private slots:
         QCOMPARE(w.form.SpinEdit1->text(), QStringLiteral("12-+"));
         QTest::keyClick(text, Qt::Key_Backspace);
         QCOMPARE(w.form.SpinEdit1->text(), QStringLiteral("12-"));
+
+        // The decimal separator of the user's locale is let through.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QTest::keyClicks(text, QStringLiteral(",. "));
+        QLocale::setDefault(before);
+        QCOMPARE(w.form.SpinEdit1->text(), QStringLiteral("12-,"));
     }
 
     void spinBoxStepping_data() {

@@ -219,16 +219,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Key boxes as a fresh start leaves them after choosing the item: the
-    // start-up fills the 3 x 7 boxes, a built-in template fills its own.
-    std::array<std::u16string, KeyBoxCount> boxes;
-    const auto fill = [&](KeyLayout layout, std::span<const std::int8_t> values) {
-        const int first = ShapeOf(layout).firstBox - 1;
-        for (std::size_t k = 0; k < values.size(); ++k) boxes[first + k] = IntToStr(values[k]);
-    };
-    fill(KeyLayout::Layout3x7, Template3x7Major);
+    std::array<std::u16string, KeyBoxCount> boxes = KeyBoxesAfterChoosing(options.templateItem);
     const KeyLayout layout = *LayoutOfItem(options.templateItem);
-    fill(layout, TemplateOfItem(options.templateItem));
     if (options.keys) {
         const auto shape = ShapeOf(layout);
         if (static_cast<int>(options.keys->size()) != shape.keyCount())

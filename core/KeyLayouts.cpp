@@ -47,6 +47,17 @@ std::int8_t KeyBoxValue(std::u16string_view text) {
     return LowByte(StrToIntDef(text, LineBreakMark));
 }
 
+std::array<std::u16string, KeyBoxCount> KeyBoxesAfterChoosing(int itemIndex) {
+    std::array<std::u16string, KeyBoxCount> boxes;
+    const auto fill = [&](KeyLayout layout, std::span<const std::int8_t> values) {
+        const int first = ShapeOf(layout).firstBox - 1;
+        for (std::size_t k = 0; k < values.size(); ++k) boxes[first + k] = IntToStr(values[k]);
+    };
+    fill(KeyLayout::Layout3x7, Template3x7Major);
+    if (const auto layout = LayoutOfItem(itemIndex)) fill(*layout, TemplateOfItem(itemIndex));
+    return boxes;
+}
+
 KeyTables ReadKeyBoxes(std::span<const std::u16string, KeyBoxCount> boxTexts) {
     KeyTables tables;
     for (KeyLayout layout : {KeyLayout::Layout3x7, KeyLayout::Layout2x8, KeyLayout::Layout3x8}) {

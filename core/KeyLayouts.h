@@ -73,6 +73,10 @@ std::span<const std::int8_t> TemplateOfItem(int itemIndex);
 // One key box text as a table entry: lenient reading, default -128, low 8 bits.
 std::int8_t KeyBoxValue(std::u16string_view text);
 
+// The texts of Edit1..Edit61 after a fresh start and choosing the item: the
+// start-up fills the 3 x 7 boxes, a built-in template then fills its own.
+std::array<std::u16string, KeyBoxCount> KeyBoxesAfterChoosing(int itemIndex);
+
 // Fills all three tables from the texts of Edit1..Edit61 (index 0 is Edit1).
 KeyTables ReadKeyBoxes(std::span<const std::u16string, KeyBoxCount> boxTexts);
 

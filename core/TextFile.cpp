@@ -53,38 +53,9 @@ std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t available, ch
     return length;
 }
 
-void AppendCodePoint(std::u16string& out, char32_t cp) {
-    if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
-    } else {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    }
-}
-
-// Decodes UTF-8; invalid sequences become U+FFFD one byte at a time.
-std::u16string DecodeUtf8(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        char32_t cp = 0;
-        const std::size_t length = Utf8SequenceLength(p + i, bytes.size() - i, cp);
-        if (length == 0) {
-            out.push_back(u'\uFFFD');
-            ++i;
-        } else {
-            AppendCodePoint(out, cp);
-            i += length;
-        }
-    }
-    return out;
-}
-
 // Hands the UTF-16 units of the text to put, in order, until put returns
-// false. Line breaks are passed on as they stand.
+// false. Line breaks are passed on as they stand; an invalid UTF-8 sequence
+// becomes U+FFFD one byte at a time.
 template <typename Put>
 void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -108,9 +79,10 @@ void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put) {
                 if (!put(static_cast<char16_t>(p[i++]))) return;
                 continue;
             }
-            char32_t cp = 0;
-            const std::size_t length = Utf8SequenceLength(p + i, n - i, cp);  // checked valid before
-            i += length;
+            char32_t cp = 0xFFFD;
+            const std::size_t length = Utf8SequenceLength(p + i, n - i, cp);
+            if (length == 0) cp = 0xFFFD;
+            i += length == 0 ? 1 : length;
             if (cp < 0x10000) {
                 if (!put(static_cast<char16_t>(cp))) return;
             } else {
@@ -207,7 +179,13 @@ void ForEachSongFileLine(std::string_view bytes, const SongFileEncoding& encodin
 }
 
 std::u16string Utf8ToUtf16(std::string_view bytes) {
-    return DecodeUtf8(bytes);
+    std::u16string out;
+    out.reserve(bytes.size());
+    DecodeUnits(bytes, TextEncoding::Utf8, [&](char16_t c) {
+        out.push_back(c);
+        return true;
+    });
+    return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

@@ -42,13 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.Lyrics = options & 2;
     settings.Tildes = options & 4;
 
-    std::array<std::u16string, KeyBoxCount> boxes;
-    const auto fill = [&](KeyLayout layout, std::span<const std::int8_t> values) {
-        for (std::size_t k = 0; k < values.size(); ++k)
-            boxes[ShapeOf(layout).firstBox - 1 + k] = IntToStr(values[k]);
-    };
-    fill(KeyLayout::Layout3x7, Template3x7Major);
-    fill(settings.Layout, TemplateOfItem(item));
+    std::array<std::u16string, KeyBoxCount> boxes = KeyBoxesAfterChoosing(item);
     if (const auto end = input.find('\x1F'); end != std::string_view::npos) {
         const std::u16string keys = Utf8ToUtf16(input.substr(0, end));
         input.remove_prefix(end + 1);

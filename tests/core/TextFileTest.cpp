@@ -156,3 +156,14 @@ TEST(ForEachSongFileLine, SameLinesAsTheSongBox) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ForEachSongFileLine, InvalidBytesUnderAUtf8ClaimDoNotStall) {
+    std::vector<std::u16string> lines;
+    ForEachSongFileLine("a\xE4\n\xF0", SongFileEncoding{true, TextEncoding::Utf8},
+                        [&](std::u16string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(lines, (std::vector<std::u16string>{u"a\uFFFD", u"\uFFFD"}));
+}
+
+}  // namespace

@@ -60,8 +60,9 @@ TEST(KeyLayouts, BoxesAfterAFreshStartAndAChoice) {
         const KeyTables tables = ReadKeyBoxes(KeyBoxesAfterChoosing(item));
         EXPECT_EQ(tables.Keys3x7, Template3x7Major) << item;  // the start-up fill stays
         const auto values = TemplateOfItem(item);
-        if (!values.empty())
+        if (!values.empty()) {
             EXPECT_TRUE(std::ranges::equal(tables.table(*LayoutOfItem(item)), values)) << item;
+        }
     }
     EXPECT_EQ(ReadKeyBoxes(KeyBoxesAfterChoosing(6)).Keys2x8, (std::array<std::int8_t, 16>{
         -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128}));

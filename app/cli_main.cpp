@@ -67,6 +67,10 @@ struct Options {
     std::string file = "-";
 };
 
+// A song read from a pipe is held whole; past this it is refused rather
+// than filling the memory (a pipe from /dev/zero never ends).
+constexpr std::size_t kMaxPipedBytes = std::size_t{512} << 20;
+
 // The song file's bytes: mapped when it is a regular file, read otherwise.
 class SongFile {
 public:
@@ -95,9 +99,10 @@ SongFile OpenSongFile(const std::string& path) {
         file.reason = SystemErrorReason(errno);
         return file;
     }
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
+        // A directory or a device (such as /dev/zero) is no song file.
         ::close(fd);
-        file.reason = SystemErrorReason(EISDIR);
+        file.reason = SystemErrorReason(S_ISDIR(info.st_mode) ? EISDIR : EACCES);
         return file;
     }
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -111,8 +116,8 @@ SongFile OpenSongFile(const std::string& path) {
         }
     }
     ::close(fd);
-    // Not mappable (a pipe, a device, an empty file): read it the plain way.
-    auto read = ReadFileBytes(path);
+    // Not mappable (a pipe, an empty file): read it the plain way.
+    auto read = ReadFileBytes(path, kMaxPipedBytes);
     file.ok = read.ok;
     file.reason = std::move(read.reason);
     file.buffer = std::move(read.bytes);
@@ -121,9 +126,10 @@ SongFile OpenSongFile(const std::string& path) {
 
 SongFile ReadStandardInput() {
     SongFile file;
-    file.buffer.assign(std::istreambuf_iterator<char>(std::cin >> std::noskipws), {});
-    file.ok = !std::cin.bad();
-    if (!file.ok) file.reason = SystemErrorReason(EIO);
+    auto read = ReadStreamBytes(stdin, kMaxPipedBytes);
+    file.ok = read.ok;
+    file.reason = std::move(read.reason);
+    file.buffer = std::move(read.bytes);
     return file;
 }
 

@@ -249,7 +249,33 @@ std::vector<std::u16string_view> SongBoxLines(std::u16string_view text) {
     return lines;
 }
 
-FileBytes ReadFileBytes(const std::filesystem::path& path) {
+namespace {
+
+// Appends the rest of the stream to result.bytes; sets ok or the reason.
+void ReadRest(std::FILE* stream, std::size_t maxBytes, FileBytes& result) {
+    char buffer[1 << 16];
+    errno = 0;
+    for (;;) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, stream);
+        if (got > maxBytes - result.bytes.size()) {
+            std::string().swap(result.bytes);
+            result.reason = SystemErrorReason(ENOMEM);
+            return;
+        }
+        result.bytes.append(buffer, got);
+        if (got < sizeof buffer) break;
+    }
+    if (std::ferror(stream)) {
+        std::string().swap(result.bytes);
+        result.reason = SystemErrorReason(errno != 0 ? errno : EIO);
+        return;
+    }
+    result.ok = true;
+}
+
+}  // namespace
+
+FileBytes ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes) {
     FileBytes result;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -263,19 +289,18 @@ FileBytes ReadFileBytes(const std::filesystem::path& path) {
         return result;
     }
     const auto size = std::filesystem::file_size(path, ec);
-    if (!ec) result.bytes.reserve(static_cast<std::size_t>(size));
-    char buffer[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        result.bytes.append(buffer, got);
-        if (got < sizeof buffer) break;
-    }
-    if (std::ferror(file.get())) {
-        result.reason = SystemErrorReason(errno != 0 ? errno : EIO);
-        result.bytes.clear();
+    if (!ec && size > maxBytes) {
+        result.reason = SystemErrorReason(ENOMEM);
         return result;
     }
-    result.ok = true;
+    if (!ec) result.bytes.reserve(static_cast<std::size_t>(size));
+    ReadRest(file.get(), maxBytes, result);
+    return result;
+}
+
+FileBytes ReadStreamBytes(std::FILE* stream, std::size_t maxBytes) {
+    FileBytes result;
+    ReadRest(stream, maxBytes, result);
     return result;
 }
 

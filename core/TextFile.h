@@ -3,6 +3,7 @@
 // lines the song box hands over.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -64,7 +65,9 @@ struct FileBytes {
     std::string bytes;
     std::u16string reason;
 };
-FileBytes ReadFileBytes(const std::filesystem::path& path);
+// More than maxBytes fails with the out-of-memory reason instead of reading on.
+FileBytes ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes = SIZE_MAX);
+FileBytes ReadStreamBytes(std::FILE* stream, std::size_t maxBytes = SIZE_MAX);
 
 // Absolute path as the error messages show it.
 std::u16string FullPathText(const std::filesystem::path& path);

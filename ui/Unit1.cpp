@@ -308,16 +308,13 @@ void TForm1::OpenSong(const QString& path) {
     const QString fullPath = info.absoluteFilePath();
     // A device or a pipe could block the window or never end; a file far
     // larger than any song would exhaust it.
-    constexpr qint64 kMaxSongFileSize = qint64{64} << 20;
+    constexpr std::size_t kMaxSongFileSize = std::size_t{64} << 20;
     if (info.exists() && !info.isDir() && !info.isFile()) {
         ShowError(Q(FileOpenErrorMessage(fullPath.toStdU16String(), SystemErrorReason(EACCES))));
         return;
     }
-    if (info.isFile() && info.size() > kMaxSongFileSize) {
-        ShowError(Q(FileOpenErrorMessage(fullPath.toStdU16String(), SystemErrorReason(ENOMEM))));
-        return;
-    }
-    const FileBytes file = ReadFileBytes(std::filesystem::path(QFile::encodeName(fullPath).toStdString()));
+    const FileBytes file =
+        ReadFileBytes(std::filesystem::path(QFile::encodeName(fullPath).toStdString()), kMaxSongFileSize);
     if (!file.ok) {
         ShowError(Q(FileOpenErrorMessage(fullPath.toStdU16String(), file.reason)));
         return;

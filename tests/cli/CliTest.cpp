@@ -270,6 +270,11 @@ TEST_F(Cli, HostileInputs) {
         }
     }
 
+    // A device is no song file: refused at once instead of read forever.
+    const auto device = Exec({"/dev/zero"});
+    EXPECT_EQ(device.exitCode, 1);
+    EXPECT_EQ(device.err, "Datei /dev/zero kann nicht geöffnet werden. Zugriff verweigert.\n");
+
     // Odd key box texts read as a key box reads them.
     const auto song = File("one.txt", ": 0 1 0 a\n");
     const auto run = Exec({"--no-lyrics", "--keys", "99999999999,$,-$80000000,\xD9\xA3,,,,,,,,,,,,,,,,,", song.string()});

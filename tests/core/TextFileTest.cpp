@@ -105,6 +105,17 @@ TEST(ReadFileBytes, ReportsGermanReasons) {
     const auto missing = ReadFileBytes("/nonexistent-liedtaster-dir/x.txt");
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(S(missing.reason), "Das System kann die angegebene Datei nicht finden");
+    const auto tooLarge = ReadFileBytes("/proc/self/exe", 16);
+    EXPECT_FALSE(tooLarge.ok);
+    EXPECT_TRUE(tooLarge.bytes.empty());
+    EXPECT_EQ(S(tooLarge.reason), "Nicht genügend Speicher verfügbar, um diesen Befehl zu verarbeiten");
+    std::FILE* stream = std::tmpfile();
+    std::fputs("0123456789", stream);
+    std::rewind(stream);
+    EXPECT_FALSE(ReadStreamBytes(stream, 9).ok);
+    std::rewind(stream);
+    EXPECT_EQ(ReadStreamBytes(stream, 10).bytes, "0123456789");
+    std::fclose(stream);
     const auto directory = ReadFileBytes("/");
     EXPECT_FALSE(directory.ok);
     EXPECT_EQ(S(directory.reason), "Zugriff verweigert");

@@ -114,7 +114,6 @@ void TSpinText::focusOutEvent(QFocusEvent* event) {
 
 TSpinButton::TSpinButton(int direction, QWidget* parent) : QWidget(parent), direction_(direction) {
     setFocusPolicy(Qt::NoFocus);
-    setMouseTracking(false);
 }
 
 void TSpinButton::paintEvent(QPaintEvent*) {

@@ -12,10 +12,10 @@ mkdir -p "$work/song" "$work/integer"
 cp "$here"/corpus/song/* "$work/song/"
 cp "$here"/corpus/integer/* "$work/integer/"
 # The real song files, behind a settings header: item 0, transposition 0, all options on.
-songs="$here/../../shared/songs"
+songs="$here/../tests/data/songs"
 if [ -d "$songs" ]; then
   for f in "$songs"/*.txt; do
-    { printf '\000\000\007'; cat "$f"; } > "$work/song/shared-$(basename "$f")"
+    { printf '\000\000\007'; cat "$f"; } > "$work/song/real-$(basename "$f")"
   done
 fi
 

@@ -1,11 +1,6 @@
 // Command-line companion: prints what the window's output box would show for
 // a song file and the same settings.
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
@@ -15,10 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "CliMain.h"
 #include "Conversion.h"
 #include "IntegerText.h"
 #include "KeyLayouts.h"
 #include "Messages.h"
+#include "SongFile.h"
 #include "SongReader.h"
 #include "TextFile.h"
 #include "Transposition.h"
@@ -69,68 +66,6 @@ struct Options {
 // than filling the memory (a pipe from /dev/zero never ends).
 constexpr std::size_t kMaxPipedBytes = std::size_t{512} << 20;
 
-// The song file's bytes: mapped when it is a regular file, read otherwise.
-class SongFile {
-public:
-    bool ok = false;
-    std::u16string reason;
-    std::string buffer;
-    const char* mapped = nullptr;
-    std::size_t mappedSize = 0;
-
-    SongFile() = default;
-    SongFile(SongFile&& other) noexcept
-        : ok(other.ok), reason(std::move(other.reason)), buffer(std::move(other.buffer)),
-          mapped(std::exchange(other.mapped, nullptr)), mappedSize(other.mappedSize) {}
-    SongFile& operator=(SongFile&&) = delete;
-    ~SongFile() {
-        if (mapped) ::munmap(const_cast<char*>(mapped), mappedSize);
-    }
-    std::string_view bytes() const { return mapped ? std::string_view(mapped, mappedSize) : buffer; }
-};
-
-SongFile OpenSongFile(const std::string& path) {
-    SongFile file;
-    struct stat info {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        file.reason = SystemErrorReason(errno);
-        return file;
-    }
-    if (::fstat(fd, &info) == 0 && (S_ISDIR(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
-        // A directory or a device (such as /dev/zero) is no song file.
-        ::close(fd);
-        file.reason = SystemErrorReason(S_ISDIR(info.st_mode) ? EISDIR : EACCES);
-        return file;
-    }
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        void* map = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            ::close(fd);
-            file.mapped = static_cast<const char*>(map);
-            file.mappedSize = static_cast<std::size_t>(info.st_size);
-            file.ok = true;
-            return file;
-        }
-    }
-    ::close(fd);
-    // Not mappable (a pipe, an empty file): read it the plain way.
-    auto read = ReadFileBytes(path, kMaxPipedBytes);
-    file.ok = read.ok;
-    file.reason = std::move(read.reason);
-    file.buffer = std::move(read.bytes);
-    return file;
-}
-
-SongFile ReadStandardInput() {
-    SongFile file;
-    auto read = ReadStreamBytes(stdin, kMaxPipedBytes);
-    file.ok = read.ok;
-    file.reason = std::move(read.reason);
-    file.buffer = std::move(read.bytes);
-    return file;
-}
-
 struct OutputBuffer {
     std::string text;
     void FlushIfFull() {
@@ -148,7 +83,8 @@ std::optional<std::int32_t> ReadNumber(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int CliMain(const std::vector<std::string>& argv) {
+    const int argc = static_cast<int>(argv.size());
     Options options;
     bool fileGiven = false, endOfOptions = false;
     for (int i = 1; i < argc; ++i) {
@@ -244,7 +180,8 @@ int main(int argc, char** argv) {
     // Read and decode the song exactly as the window opens a file.
     std::u16string shownPath = u"-";
     if (options.file != "-") shownPath = FullPathText(options.file);
-    const SongFile song = options.file == "-" ? ReadStandardInput() : OpenSongFile(options.file);
+    const platform::SongFile song = options.file == "-" ? platform::ReadStandardInput(kMaxPipedBytes)
+                                                        : platform::OpenSongFile(options.file, kMaxPipedBytes);
     if (!song.ok) {
         WriteUtf16(stderr, ErrorBoxText(FileOpenErrorMessage(shownPath, song.reason)) + u"\n");
         return 1;

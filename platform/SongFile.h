@@ -1,0 +1,38 @@
+#pragma once
+// Song files as the programs open them: the bytes of a file named by its
+// path, or of standard input, with the system's German reason on failure.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace liedtaster::platform {
+
+// The bytes of a song file: mapped when it is a regular file, read otherwise.
+class SongFile {
+public:
+    bool ok = false;
+    std::u16string reason;  // the system's German reason when !ok, without a final full stop
+
+    SongFile() = default;
+    SongFile(SongFile&& other) noexcept;
+    SongFile& operator=(SongFile&&) = delete;
+    ~SongFile();
+
+    std::string_view bytes() const { return mapped_ ? std::string_view(mapped_, mappedSize_) : buffer_; }
+
+private:
+    friend SongFile OpenSongFile(const std::filesystem::path&, std::size_t);
+    friend SongFile ReadStandardInput(std::size_t);
+    std::string buffer_;
+    const char* mapped_ = nullptr;
+    std::size_t mappedSize_ = 0;
+};
+
+// A directory or a device is refused; what is not mappable (a pipe, an
+// empty file) is read and refused past maxBytes.
+SongFile OpenSongFile(const std::filesystem::path& path, std::size_t maxBytes);
+SongFile ReadStandardInput(std::size_t maxBytes);
+
+}  // namespace liedtaster::platform

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "Messages.h"
 #include "SongFile.h"
 #include "SongReader.h"
+#include "SongSource.h"
 #include "TextFile.h"
 #include "Transposition.h"
 
@@ -186,7 +188,14 @@ int CliMain(const std::vector<std::string>& argv) {
         WriteUtf16(stderr, ErrorBoxText(FileOpenErrorMessage(shownPath, song.reason)) + u"\n");
         return 1;
     }
-    const auto encoding = DetectSongFileEncoding(song.bytes());
+    const PreparedSong prepared =
+        PrepareSong(song.bytes(), options.file == "-" ? std::u16string() : std::filesystem::path(options.file).filename().u16string());
+    if (!prepared.ok) {
+        WriteUtf16(stderr, ErrorBoxText(MidiFileErrorMessage(shownPath)) + u"\n");
+        return 1;
+    }
+    const std::string_view songBytes = prepared.Bytes(song.bytes());
+    const auto encoding = DetectSongFileEncoding(songBytes);
     if (!encoding.ok) {
         WriteUtf16(stderr, ErrorBoxText(FileUtf8ErrorMessage(shownPath)) + u"\n");
         return 1;
@@ -197,7 +206,7 @@ int CliMain(const std::vector<std::string>& argv) {
     std::int8_t Transposition = options.transpose;
     if (options.optimise) {
         std::vector<std::int8_t> pitches;
-        ForEachSongFileLine(song.bytes(), encoding, [&](std::u16string_view line) {
+        ForEachSongFileLine(songBytes, encoding, [&](std::u16string_view line) {
             if (const auto record = ReadSongLine(line); record && IsLookedUp(*record, settings))
                 pitches.push_back(record->Pitch);
         });
@@ -213,7 +222,7 @@ int CliMain(const std::vector<std::string>& argv) {
         if (!options.crlf) out.text += '\n';
         out.FlushIfFull();
     });
-    ForEachSongFileLine(song.bytes(), encoding, [&](std::u16string_view line) {
+    ForEachSongFileLine(songBytes, encoding, [&](std::u16string_view line) {
         if (const auto record = ReadSongLine(line)) pass.Add(*record);
     });
     const ConversionResult result = pass.Finish();

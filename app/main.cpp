@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "Extensions.h"
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTranslator);
 
     liedtaster::ui::TForm1 Form1;
+    liedtaster::ui::Extend(Form1);
     Form1.show();
     return QApplication::exec();
 }

@@ -14,6 +14,10 @@ std::u16string FileUtf8ErrorMessage(std::u16string_view fullPath) {
     return u"Datei " + std::u16string(fullPath) + u" enthält kein gültiges UTF-8";
 }
 
+std::u16string MidiFileErrorMessage(std::u16string_view fullPath) {
+    return u"Datei " + std::u16string(fullPath) + u" ist keine gültige MIDI-Datei";
+}
+
 std::u16string ClipboardErrorMessage(std::u16string_view reason) {
     return u"Zwischenablage " + std::u16string(reason) + u" kann nicht geöffnet werden";
 }

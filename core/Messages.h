@@ -13,6 +13,8 @@ std::u16string ConvertErrorMessage(std::u16string_view text);
 std::u16string FileOpenErrorMessage(std::u16string_view fullPath, std::u16string_view reason);
 // "Datei <path> enthält kein gültiges UTF-8"
 std::u16string FileUtf8ErrorMessage(std::u16string_view fullPath);
+// "Datei <path> ist keine gültige MIDI-Datei"
+std::u16string MidiFileErrorMessage(std::u16string_view fullPath);
 // "Zwischenablage <reason> kann nicht geöffnet werden"
 std::u16string ClipboardErrorMessage(std::u16string_view reason);
 

@@ -18,6 +18,7 @@
 #include "ErrorBox.h"
 #include "IntegerText.h"
 #include "Messages.h"
+#include "SongSource.h"
 #include "TextFile.h"
 #include "Transposition.h"
 
@@ -319,7 +320,12 @@ void TForm1::OpenSong(const QString& path) {
         ShowError(Q(FileOpenErrorMessage(fullPath.toStdU16String(), file.reason)));
         return;
     }
-    const DecodedText decoded = DecodeSongFile(file.bytes);
+    const PreparedSong prepared = PrepareSong(file.bytes, info.fileName().toStdU16String());
+    if (!prepared.ok) {
+        ShowError(Q(MidiFileErrorMessage(fullPath.toStdU16String())));
+        return;
+    }
+    const DecodedText decoded = DecodeSongFile(prepared.Bytes(file.bytes));
     if (!decoded.ok) {
         ShowError(Q(FileUtf8ErrorMessage(fullPath.toStdU16String())));
         return;

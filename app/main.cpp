@@ -6,12 +6,12 @@
 #include <QTranslator>
 
 #include "Extensions.h"
+#include "Look.h"
 #include "Unit1.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setFont(liedtaster::ui::ClassicFont());
+    liedtaster::ui::ApplyClassicLook(app);
     // The system's own dialogs (file dialog, message box buttons) in German.
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),

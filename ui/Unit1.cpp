@@ -300,8 +300,12 @@ void TForm1::Button2Click() {
     if (OpenDialog1->exec() != QDialog::Accepted) return;
     const QStringList files = OpenDialog1->selectedFiles();
     if (files.isEmpty()) return;
-    lastOpened_ = QFileInfo(files.front()).absoluteFilePath();
-    OpenSong(lastOpened_);
+    OpenChosenFile(files.front());
+}
+
+void TForm1::OpenChosenFile(const QString& path) {
+    lastOpened_ = QFileInfo(path).absoluteFilePath();
+    Handle([this, chosen = lastOpened_] { OpenSong(chosen); });
 }
 
 void TForm1::OpenSong(const QString& path) {

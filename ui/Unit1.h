@@ -70,6 +70,9 @@ public:
     void Button5Click();
     // Reads, decodes and shows a song file as "Öffnen..." does once a file is chosen.
     void OpenSong(const QString& path);
+    // A file the user chose (in the dialog or by dropping it): the dialog
+    // preselects it next time, then it is opened; errors go to the error box.
+    void OpenChosenFile(const QString& path);
 
     // Seam for tests: shows an error message (by default the error box).
     std::function<void(const QString& message)> ShowError;

@@ -5,11 +5,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Look.h"
+
 namespace liedtaster::ui::testing {
 
 void UseProgramLook() {
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setFont(ClassicFont());
+    ApplyClassicLook(*qApp);
 }
 
 Window::Window() {

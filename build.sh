@@ -11,7 +11,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libgl-dev
           qt6-translations-l10n fonts-wine)
-[ "$mode" = test ] && packages+=(clang libclang-rt-14-dev)
+# dpkg-dev: dpkg-shlibdeps works out the Debian package's dependencies.
+[ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -34,6 +35,22 @@ test)
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
   cmake --build build -j "$jobs"
   (cd build && ctest --output-on-failure -j "$jobs")
+
+  # The Debian package: its dependencies and the files a desktop needs.
+  rm -f build/liedtaster_*.deb
+  (cd build && cpack -G DEB)
+  debs=(build/liedtaster_*.deb)
+  [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "no Debian package built" >&2; exit 1; }
+  info=$(dpkg-deb --info "${debs[0]}")
+  contents=$(dpkg-deb --contents "${debs[0]}")
+  echo "$info"
+  for dep in libqt6widgets6 libqt6gui6 libqt6core6 fonts-wine; do
+    grep -Eq "^ Depends:.*\b$dep\b" <<<"$info" || { echo "package does not depend on $dep" >&2; exit 1; }
+  done
+  for file in ./usr/bin/Liedtaster ./usr/bin/liedtaster-cli ./usr/share/applications/liedtaster.desktop \
+              ./usr/share/icons/hicolor/scalable/apps/liedtaster.svg; do
+    grep -Eq " $file\$" <<<"$contents" || { echo "package lacks $file" >&2; exit 1; }
+  done
 
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLIEDTASTER_SANITIZE=ON -DLIEDTASTER_BUILD_BENCH=OFF
   cmake --build build-sanitize -j "$jobs"

@@ -40,8 +40,14 @@ bool SongDrop::eventFilter(QObject* watched, QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);  // DragEnter and DragMove derive from it
     const QString path = DroppedPath(drop->mimeData());
     if (path.isEmpty()) return QObject::eventFilter(watched, event);
-    if (!(drop->possibleActions() & Qt::CopyAction)) return QObject::eventFilter(watched, event);
-    drop->setDropAction(Qt::CopyAction);
+    // Never a move: the dragging program would delete the file afterwards,
+    // so a drag that offers nothing else is refused here, text boxes included.
+    const Qt::DropActions possible = drop->possibleActions();
+    if (!(possible & (Qt::CopyAction | Qt::LinkAction))) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(possible & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction);
     drop->accept();
     if (type == QEvent::Drop) {
         // Opened once the drop is over, so the error box never holds the

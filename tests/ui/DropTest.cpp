@@ -43,9 +43,9 @@ QMimeData* FileDrag(const QStringList& paths) {
 // Drags data over target and drops it at its centre, as a drag from another
 // program does (enter, move, drop), then lets queued work run. Returns
 // whether the drop was taken.
-bool Drop(QWidget* target, const QMimeData* data) {
+bool Drop(QWidget* target, const QMimeData* data,
+          Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
     const QPoint at = target->rect().center();
-    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
     QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     QDragMoveEvent move(at, actions, data, Qt::LeftButton, Qt::NoModifier);
@@ -203,6 +203,20 @@ private slots:
         QVERIFY(Drop(w.Target(QStringLiteral("song box")), song.get()));
         QVERIFY(taken.isEmpty());
         QCOMPARE(w.Syllables(), QStringList{QStringLiteral("a")});
+    }
+
+    // Taking a file by a move would let the dragging program delete it.
+    void onlyCopiesOrLinks() {
+        QTemporaryDir dir;
+        const QString song = WriteFile(dir, QStringLiteral("lied.txt"), ": 0 1 0 a\n");
+        const std::unique_ptr<QMimeData> data(FileDrag({song}));
+        DropWindow w;
+        for (const char* target : {"song box", "background"})
+            QVERIFY2(!Drop(w.Target(QString::fromLatin1(target)), data.get(), Qt::MoveAction), target);
+        w.ExpectUnchanged();
+        QVERIFY(Drop(w.Target(QStringLiteral("song box")), data.get(), Qt::MoveAction | Qt::LinkAction));
+        QCOMPARE(w.Syllables(), QStringList{QStringLiteral("a")});
+        QVERIFY(w.errors.isEmpty());
     }
 
     // Text that names no local file is the controls' own business: the song

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 #include "Extensions.h"
 #include "SongDrop.h"
@@ -24,12 +25,13 @@ namespace {
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qWarning("cannot write %s", qPrintable(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qWarning("cannot write %s", qPrintable(path));
     return path;
 }
 
-QMimeData* FileDrag(const QStringList& paths) {
-    auto* data = new QMimeData;
+std::unique_ptr<QMimeData> FileDrag(const QStringList& paths) {
+    auto data = std::make_unique<QMimeData>();
     QList<QUrl> urls;
     for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
     data->setUrls(urls);
@@ -115,7 +117,7 @@ private slots:
         QTemporaryDir dir;
         const QString song = WriteFile(dir, QStringLiteral("lied ä.txt"), ": 0 1 0 Hal\n: 1 1 2 lo\n");
         DropWindow w;
-        const std::unique_ptr<QMimeData> data(FileDrag({song}));
+        const auto data(FileDrag({song}));
         QVERIFY(Drop(w.Target(target), data.get()));
         QVERIFY(w.errors.isEmpty());
         QCOMPARE(w.form.Memo1->Text(), QStringLiteral(": 0 1 0 Hal\r\n: 1 1 2 lo\r\n"));
@@ -129,7 +131,7 @@ private slots:
         const QString first = WriteFile(dir, QStringLiteral("eins.txt"), ": 0 1 0 eins\n");
         const QString second = WriteFile(dir, QStringLiteral("zwei.txt"), ": 0 1 0 zwei\n");
         DropWindow w;
-        const std::unique_ptr<QMimeData> data(FileDrag({first, second}));
+        const auto data(FileDrag({first, second}));
         QVERIFY(Drop(w.Target(QStringLiteral("song box")), data.get()));
         QCOMPARE(w.Syllables(), QStringList{QStringLiteral("eins")});
         QCOMPARE(w.Preselected(), QStringList{first});
@@ -160,7 +162,7 @@ private slots:
             expected = QStringLiteral("Datei %1 enthält kein gültiges UTF-8").arg(path);
         }
         DropWindow w;
-        const std::unique_ptr<QMimeData> data(FileDrag({path}));
+        const auto data(FileDrag({path}));
         QVERIFY(Drop(w.Target(target), data.get()));
         QCOMPARE(w.errors, QStringList{expected});
         w.ExpectUnchanged();
@@ -181,7 +183,7 @@ private slots:
             taken << folder;
             return true;
         };
-        const std::unique_ptr<QMimeData> data(FileDrag({dir.path()}));
+        const auto data(FileDrag({dir.path()}));
         QVERIFY(Drop(w.Target(QStringLiteral("background")), data.get()));
         QCOMPARE(taken, QStringList{dir.path()});
         QVERIFY(w.errors.isEmpty());
@@ -199,7 +201,7 @@ private slots:
             taken << folder;
             return true;
         };
-        const std::unique_ptr<QMimeData> song(FileDrag({WriteFile(dir, QStringLiteral("a.txt"), ": 0 1 0 a\n")}));
+        const auto song(FileDrag({WriteFile(dir, QStringLiteral("a.txt"), ": 0 1 0 a\n")}));
         QVERIFY(Drop(w.Target(QStringLiteral("song box")), song.get()));
         QVERIFY(taken.isEmpty());
         QCOMPARE(w.Syllables(), QStringList{QStringLiteral("a")});
@@ -209,7 +211,7 @@ private slots:
     void onlyCopiesOrLinks() {
         QTemporaryDir dir;
         const QString song = WriteFile(dir, QStringLiteral("lied.txt"), ": 0 1 0 a\n");
-        const std::unique_ptr<QMimeData> data(FileDrag({song}));
+        const auto data(FileDrag({song}));
         DropWindow w;
         for (const char* target : {"song box", "background"})
             QVERIFY2(!Drop(w.Target(QString::fromLatin1(target)), data.get(), Qt::MoveAction), target);

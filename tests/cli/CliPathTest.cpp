@@ -116,4 +116,20 @@ TEST_F(Cli, LockedForWriting) {
 #endif
 }
 
+TEST_F(Cli, FileNameThatIsNoUtf8) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX only: Windows file names are UTF-16";
+#else
+    // A POSIX name may hold any bytes: the file still opens, and a missing one
+    // is shown with U+FFFD for the byte.
+    const auto song = File("lied \xFF.txt", ": 0 1 0 a\n");
+    const auto run = Exec({"--no-lyrics", song.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "1\n");
+    EXPECT_EQ(Exec({(dir_ / "fehlt \xFF.txt").string()}).err,
+              "Datei " + (dir_ / "fehlt \xEF\xBF\xBD.txt").string() +
+                  " kann nicht geöffnet werden. Das System kann die angegebene Datei nicht finden.\n");
+#endif
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 # Liedtaster on a Debian 12 machine: installs what is missing, builds, and
 #   ./build.sh run    starts the window
 #   ./build.sh test   runs every test: the plain build, the build with the
-#                     address and undefined-behaviour sanitizers, and short
-#                     fuzzing runs
+#                     address and undefined-behaviour sanitizers, short
+#                     fuzzing runs, and the Windows build under Wine
+#   ./build.sh windows  cross-builds the command line and its tests for
+#                     64-bit Windows (MinGW-w64) and runs them under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -13,6 +15,9 @@ packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev l
           qt6-translations-l10n fonts-wine)
 # dpkg-dev: dpkg-shlibdeps works out the Debian package's dependencies.
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev)
+if [ "$mode" = test ] || [ "$mode" = windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -23,6 +28,47 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# Windows: liedtaster-cli.exe and the core and command-line tests, built
+# with MinGW-w64 and GoogleTest from Debian's sources, linked statically, run
+# under Wine; then the program's bytes compared with the Linux build's.
+windows() {
+  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DLIEDTASTER_BUILD_UI=OFF -DLIEDTASTER_BUILD_BENCH=OFF -DLIEDTASTER_BUILD_FUZZ=OFF \
+    -DLIEDTASTER_GTEST_SOURCE_DIR=/usr/src/googletest
+  cmake --build build-windows -j "$jobs" --target liedtaster-cli core_tests cli_tests
+  local wine=/usr/lib/wine/wine64
+  export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all LC_ALL=C.UTF-8
+  [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i
+  (cd build-windows && ctest --output-on-failure -j "$jobs")
+
+  # The Linux program to compare with: the plain build's when there is one.
+  local linux=build
+  if [ ! -f build/CMakeCache.txt ]; then
+    linux=build-windows/linux
+    cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=Release -DLIEDTASTER_BUILD_UI=OFF -DLIEDTASTER_BUILD_TESTS=OFF \
+      -DLIEDTASTER_BUILD_BENCH=OFF
+  fi
+  cmake --build "$linux" -j "$jobs" --target liedtaster-cli
+  local odd="build-windows/Lieder äöü ß"
+  mkdir -p "$odd"
+  cp tests/data/songs/o-christmas-tree.txt "$odd/Grüße ♪ Ω.txt"
+  local song failed=0
+  for song in tests/data/songs/*.txt "$odd/Grüße ♪ Ω.txt"; do
+    for options in --optimise "--optimise --crlf"; do
+      # shellcheck disable=SC2086
+      "$linux/app/liedtaster-cli" $options "$song" >build-windows/linux.out 2>build-windows/linux.err || true
+      # shellcheck disable=SC2086
+      "$wine" build-windows/app/liedtaster-cli.exe $options "$song" \
+        >build-windows/windows.out 2>build-windows/windows.err || true
+      if cmp -s build-windows/linux.out build-windows/windows.out && cmp -s build-windows/linux.err build-windows/windows.err
+      then echo "same bytes: $options $song"
+      else echo "DIFFERENT bytes on Windows: $options $song" >&2; failed=1
+      fi
+    done
+  done
+  return "$failed"
+}
 
 case "$mode" in
 run)
@@ -63,9 +109,14 @@ test)
     cmake --build build-fuzz -j "$jobs"
     fuzz/run.sh build-fuzz "${LIEDTASTER_FUZZ_SECONDS:-60}"
   fi
+
+  windows
+  ;;
+windows)
+  windows
   ;;
 *)
-  echo "usage: ./build.sh run|test" >&2
+  echo "usage: ./build.sh run|test|windows" >&2
   exit 2
   ;;
 esac

@@ -181,15 +181,15 @@ int CliMain(const std::vector<std::string>& argv) {
 
     // Read and decode the song exactly as the window opens a file.
     std::u16string shownPath = u"-";
-    if (options.file != "-") shownPath = FullPathText(options.file);
+    if (options.file != "-") shownPath = FullPathText(platform::PathFromUtf8(options.file));
     const platform::SongFile song = options.file == "-" ? platform::ReadStandardInput(kMaxPipedBytes)
-                                                        : platform::OpenSongFile(options.file, kMaxPipedBytes);
+                                                        : platform::OpenSongFile(platform::PathFromUtf8(options.file), kMaxPipedBytes);
     if (!song.ok) {
         WriteUtf16(stderr, ErrorBoxText(FileOpenErrorMessage(shownPath, song.reason)) + u"\n");
         return 1;
     }
     const PreparedSong prepared =
-        PrepareSong(song.bytes(), options.file == "-" ? std::u16string() : std::filesystem::path(options.file).filename().u16string());
+        PrepareSong(song.bytes(), options.file == "-" ? std::u16string() : platform::PathText(platform::PathFromUtf8(options.file).filename()));
     if (!prepared.ok) {
         WriteUtf16(stderr, ErrorBoxText(MidiFileErrorMessage(shownPath)) + u"\n");
         return 1;

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <memory>
 #include <system_error>
+#ifdef _WIN32
+#include <share.h>
+#endif
 
 namespace liedtaster {
 
@@ -283,7 +286,12 @@ FileBytes ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes)
         return result;
     }
     errno = 0;
+#ifdef _WIN32
+    // By the UTF-16 name; others may read the file meanwhile but not write it.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(_wfsopen(path.c_str(), L"rb", _SH_DENYWR), &std::fclose);
+#else
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+#endif
     if (!file) {
         result.reason = SystemErrorReason(errno);
         return result;
@@ -308,8 +316,15 @@ std::u16string FullPathText(const std::filesystem::path& path) {
     std::error_code ec;
     auto full = std::filesystem::absolute(path, ec);
     if (ec) full = path;
+#ifdef _WIN32
+    // The system made it absolute and normal; its names are UTF-16 already:
+    // every character kept.
+    const std::wstring& wide = full.native();
+    return std::u16string(wide.begin(), wide.end());
+#else
     const std::string utf8 = full.lexically_normal().string();
     return Utf8ToUtf16(utf8);
+#endif
 }
 
 std::u16string SystemErrorReason(int errorNumber) {

@@ -31,8 +31,17 @@ private:
 };
 
 // A directory or a device is refused; what is not mappable (a pipe, an
-// empty file) is read and refused past maxBytes.
+// empty file) is read and refused past maxBytes. On Windows the file is
+// opened by its UTF-16 name and others may read it but not write it
+// meanwhile; the reasons are the system's for its error codes.
 SongFile OpenSongFile(const std::filesystem::path& path, std::size_t maxBytes);
 SongFile ReadStandardInput(std::size_t maxBytes);
+
+// A path from a UTF-8 argument: the bytes as they are on POSIX; UTF-16 on
+// Windows, never through the 8-bit code page (invalid UTF-8 becomes U+FFFD).
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+// A path's text for messages and file names: lossless on Windows; on POSIX
+// the bytes read as UTF-8, invalid ones as U+FFFD (never throws).
+std::u16string PathText(const std::filesystem::path& path);
 
 }  // namespace liedtaster::platform

@@ -318,8 +318,9 @@ void TForm1::OpenSong(const QString& path) {
         ShowError(Q(FileOpenErrorMessage(fullPath.toStdU16String(), SystemErrorReason(EACCES))));
         return;
     }
+    const std::string utf8Path = Utf16ToUtf8(fullPath.toStdU16String());  // every character, on every system
     const FileBytes file =
-        ReadFileBytes(std::filesystem::path(QFile::encodeName(fullPath).toStdString()), kMaxSongFileSize);
+        ReadFileBytes(std::filesystem::path(std::u8string(utf8Path.begin(), utf8Path.end())), kMaxSongFileSize);
     if (!file.ok) {
         ShowError(Q(FileOpenErrorMessage(fullPath.toStdU16String(), file.reason)));
         return;

@@ -208,9 +208,15 @@ TEST_F(Cli, HostileInputs) {
     }
 
     // A device is no song file: refused at once instead of read forever.
+#ifdef _WIN32
+    const auto device = Exec({"NUL"});
+    EXPECT_EQ(device.exitCode, 1);
+    EXPECT_EQ(device.err, "Datei \\\\.\\NUL kann nicht geöffnet werden. Zugriff verweigert.\n");
+#else
     const auto device = Exec({"/dev/zero"});
     EXPECT_EQ(device.exitCode, 1);
     EXPECT_EQ(device.err, "Datei /dev/zero kann nicht geöffnet werden. Zugriff verweigert.\n");
+#endif
 
     // Odd key box texts read as a key box reads them.
     const auto song = File("one.txt", ": 0 1 0 a\n");
@@ -220,11 +226,17 @@ TEST_F(Cli, HostileInputs) {
 
     // Paths with spaces and umlauts, working and failing.
     const auto odd = File("mein Lied \xC3\xA4.txt", ": 0 1 0 a\n");
-    EXPECT_EQ(Exec({"--no-lyrics", odd.string()}).out, "1\n");
-    const auto missing = dir_ / "kein Lied \xC3\xBC.txt";
-    EXPECT_EQ(Exec({missing.string()}).err, "Datei " + missing.string() +
-                                               " kann nicht geöffnet werden. Das System kann die angegebene Datei "
-                                               "nicht finden.\n");
+    EXPECT_EQ(Exec({"--no-lyrics", Utf8(odd)}).out, "1\n");
+    const auto missing = dir_ / PathOf("kein Lied \xC3\xBC.txt");
+    EXPECT_EQ(Exec({Utf8(missing)}).err, "Datei " + Utf8(missing) +
+                                            " kann nicht geöffnet werden. Das System kann die angegebene Datei "
+                                            "nicht finden.\n");
+}
+
+TEST_F(Cli, FileWithoutReadPermission) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX file modes and user nobody (setpriv); Windows' locked files: CliPath.LockedForWriting";
+#else
     // Root reads every file: then the program runs as user nobody, where
     // nobody may reach it.
     const bool asNobody = ::geteuid() == 0;
@@ -239,6 +251,7 @@ TEST_F(Cli, HostileInputs) {
         EXPECT_EQ(denied.exitCode, 1);
         EXPECT_EQ(denied.err, "Datei " + locked.string() + " kann nicht geöffnet werden. Zugriff verweigert.\n");
     }
+#endif
 }
 
 TEST_F(Cli, TwentyMegabyteSong) {

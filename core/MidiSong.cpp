@@ -360,11 +360,11 @@ std::size_t VoiceWithMostNotes(const MidiFacts& f, const std::vector<VoiceKey>& 
     return best;
 }
 
+// Kept small: a file of tens of megabytes can hold millions of notes.
 struct MelodyNote {
     std::int64_t start = 0, end = -1;  // ticks; end -1 while it sounds
-    int key = 0;
-    bool hasSyllable = false;
-    std::u16string syllable;
+    std::int32_t syllable = -1;        // index into the sung texts, -1 for none
+    std::uint8_t key = 0;
     bool breakBefore = false;
 };
 
@@ -405,8 +405,9 @@ std::vector<MelodyNote> MelodyNotes(std::string_view bytes, VoiceKey voice) {
     return notes;
 }
 
-// Gives each note its syllables and line marks.
-void PlaceSyllables(std::vector<MelodyNote>& notes, const std::vector<Syllable>& syllables, std::int64_t division) {
+// Gives each note its syllables (in sung, one text per note) and line marks.
+void PlaceSyllables(std::vector<MelodyNote>& notes, std::vector<std::u16string>& sung,
+                    const std::vector<Syllable>& syllables, std::int64_t division) {
     // The first note starting at or after the syllable's tick minus a 32nd note.
     const auto firstNoteFor = [&](std::int64_t tick) {
         const auto it = std::lower_bound(notes.begin(), notes.end(), tick * 8 - division,
@@ -426,8 +427,11 @@ void PlaceSyllables(std::vector<MelodyNote>& notes, const std::vector<Syllable>&
         if (at >= notes.size()) continue;  // after the last note: dropped
         MelodyNote& note = notes[at];
         if (s.breakBefore) note.breakBefore = true;
-        note.syllable += s.text;
-        note.hasSyllable = true;
+        if (note.syllable < 0) {
+            note.syllable = static_cast<std::int32_t>(sung.size());
+            sung.emplace_back();
+        }
+        sung[static_cast<std::size_t>(note.syllable)] += s.text;
         lastSung = at;
         if (s.breakAfter && at + 1 < notes.size()) notes[at + 1].breakBefore = true;
     }
@@ -476,7 +480,7 @@ std::int64_t Beats(std::int64_t ticks, std::int64_t division) { return (ticks * 
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-std::u16string BpmText(std::uint32_t microsecondsPerQuarter) {
+std::string BpmText(std::uint32_t microsecondsPerQuarter) {
     const std::int64_t us = microsecondsPerQuarter;
     const std::int64_t hundredths = (std::int64_t{12'000'000'000} + us) / (2 * us);
     std::string text = std::to_string(hundredths / 100);
@@ -486,7 +490,7 @@ std::u16string BpmText(std::uint32_t microsecondsPerQuarter) {
         text += static_cast<char>('0' + fraction / 10);
         if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
     }
-    return Ascii(text);
+    return text;
 }
 
 std::u16string WithoutExtension(std::u16string_view name) {
@@ -568,10 +572,11 @@ MidiUltraStar MidiToUltraStar(std::string_view bytes, std::u16string_view fileNa
     }
     const std::int64_t division = a->facts.header.division;
     std::vector<MelodyNote> notes = MelodyNotes(bytes, a->keys[voice]);
-    const bool sung = std::any_of(a->syllables.begin(), a->syllables.end(),
-                                  [](const Syllable& s) { return !s.text.empty(); });
-    if (sung)
-        PlaceSyllables(notes, a->syllables, division);
+    std::vector<std::u16string> sung;
+    const bool hasLyrics = std::any_of(a->syllables.begin(), a->syllables.end(),
+                                       [](const Syllable& s) { return !s.text.empty(); });
+    if (hasLyrics)
+        PlaceSyllables(notes, sung, a->syllables, division);
     else
         BreakPerBar(notes, a->facts);
 
@@ -591,22 +596,32 @@ MidiUltraStar MidiToUltraStar(std::string_view bytes, std::u16string_view fileNa
             title = HeaderValue(a->decode(name->second));
     if (title.empty()) title = HeaderValue(WithoutExtension(fileName));
 
-    const std::u16string eol = options.crlf ? u"\r\n" : u"\n";
-    std::u16string text = u"#TITLE:" + title + eol;
-    if (titles.size() > 1) text += u"#ARTIST:" + titles[1] + eol;
-    if (!language.empty()) text += u"#LANGUAGE:" + language + eol;
-    text += u"#BPM:" + BpmText(a->facts.tempo.value_or(500'000)) + eol;
-    text += u"#GAP:0" + eol;
+    const std::string eol = options.crlf ? "\r\n" : "\n";
+    std::string text;
+    const auto header = [&](const char* tag, std::u16string_view value) {
+        text += tag;
+        AppendUtf8(text, value);
+        text += eol;
+    };
+    header("#TITLE:", title);
+    if (titles.size() > 1) header("#ARTIST:", titles[1]);
+    if (!language.empty()) header("#LANGUAGE:", language);
+    text += "#BPM:" + BpmText(a->facts.tempo.value_or(500'000)) + eol;
+    text += "#GAP:0" + eol;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const MelodyNote& n = notes[i];
         const std::int64_t start = Beats(n.start, division);
-        if (i > 0 && n.breakBefore) text += u"- " + Ascii(std::to_string(start)) + eol;
+        if (i > 0 && n.breakBefore) text += "- " + std::to_string(start) + eol;
         const std::int64_t length = std::max<std::int64_t>(1, Beats(n.end - n.start, division));
-        text += u": " + Ascii(std::to_string(start)) + u' ' + Ascii(std::to_string(length)) + u' ' +
-                Ascii(std::to_string(n.key - 60)) + u' ' + (n.hasSyllable ? n.syllable : u"~") + eol;
+        text += ": " + std::to_string(start) + ' ' + std::to_string(length) + ' ' + std::to_string(n.key - 60) + ' ';
+        if (n.syllable >= 0)
+            AppendUtf8(text, sung[static_cast<std::size_t>(n.syllable)]);
+        else
+            text += '~';
+        text += eol;
     }
-    text += u"E" + eol;
-    return {MidiStatus::Ok, Utf16ToUtf8(text)};
+    text += "E" + eol;
+    return {MidiStatus::Ok, std::move(text)};
 }
 
 SongText SongUltraStarText(std::string_view fileBytes, std::u16string_view fileName, const SongSourceOptions& options,

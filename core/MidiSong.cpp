@@ -1,6 +1,7 @@
 #include "MidiSong.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -202,10 +203,12 @@ std::optional<MidiFacts> GatherFacts(std::string_view bytes) {
         }
     });
     if (!ok) return std::nullopt;
-    std::stable_sort(f.texts.begin(), f.texts.end(),
-                     [](const TextEvent& a, const TextEvent& b) { return a.tick < b.tick; });
-    std::stable_sort(f.timeSignatures.begin(), f.timeSignatures.end(),
-                     [](const TimeSignature& a, const TimeSignature& b) { return a.tick < b.tick; });
+    // Into time order; stable, so each track's events keep their file order.
+    // Texts of one track are in order already, and sorting needs a copy.
+    const auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
+    if (!std::is_sorted(f.texts.begin(), f.texts.end(), byTick))
+        std::stable_sort(f.texts.begin(), f.texts.end(), byTick);
+    std::stable_sort(f.timeSignatures.begin(), f.timeSignatures.end(), byTick);
     return f;
 }
 
@@ -322,13 +325,14 @@ Syllable ReadSyllable(const TextEvent& event, const TextDecoder& decode) {
 }
 
 // Of the voices, the index of the one with the most note starts within a
-// 32nd note of a syllable; ties go to the earlier voice in (track, channel)
+// 32nd note of a syllable (a text that is one after marks are removed); ties go to the earlier voice in (track, channel)
 // order. Onsets on the same tick count once, so a chord part never wins by
 // its chord size.
 std::size_t VoiceMatchingLyrics(std::string_view bytes, const MidiFacts& f, const std::vector<VoiceKey>& keys,
                                 const std::vector<Syllable>& syllables) {
     std::vector<std::int64_t> lyricTicks8;  // eight times the tick: a 32nd note is division/8 ticks
-    for (const auto& s : syllables) lyricTicks8.push_back(s.tick * 8);
+    for (const auto& s : syllables)
+        if (!s.text.empty()) lyricTicks8.push_back(s.tick * 8);
     std::sort(lyricTicks8.begin(), lyricTicks8.end());
     std::map<VoiceKey, std::pair<int, std::int64_t>> hits;  // matched onsets, last matched tick
     const std::int64_t division = f.header.division;
@@ -370,8 +374,9 @@ struct MelodyNote {
 
 // The voice's notes one at a time: of notes starting together the highest,
 // and a note starting while another sounds ends that one.
-std::vector<MelodyNote> MelodyNotes(std::string_view bytes, VoiceKey voice) {
+std::vector<MelodyNote> MelodyNotes(std::string_view bytes, VoiceKey voice, int noteStarts) {
     std::vector<MelodyNote> notes;
+    notes.reserve(static_cast<std::size_t>(noteStarts));
     std::optional<std::size_t> sounding;
     SmfHeader header;
     WalkSmf(bytes, header, [&](const SmfEvent& e) {
@@ -503,20 +508,21 @@ struct Analysis {
     TextDecoder decode;
     std::vector<VoiceKey> keys;  // the voices in (track, channel) order
     std::vector<Syllable> syllables;
+    bool hasLyrics = false;  // a syllable left after marks are removed
     std::size_t melody = 0;
 };
 
 std::optional<Analysis> Analyse(std::string_view bytes, std::u16string_view fileName) {
     auto facts = GatherFacts(bytes);
     if (!facts || facts->voices.empty()) return std::nullopt;
-    Analysis a{std::move(*facts), {}, {}, {}, 0};
+    Analysis a{std::move(*facts), {}, {}, {}, false, 0};
     a.decode = DecoderFor(a.facts);
     for (const auto& [key, stats] : a.facts.voices) a.keys.push_back(key);
-    for (const TextEvent* event : ChooseLyrics(a.facts, fileName)) a.syllables.push_back(ReadSyllable(*event, a.decode));
-    std::vector<Syllable> sung;
-    for (const auto& s : a.syllables)
-        if (!s.text.empty()) sung.push_back(s);
-    a.melody = sung.empty() ? VoiceWithMostNotes(a.facts, a.keys) : VoiceMatchingLyrics(bytes, a.facts, a.keys, sung);
+    const auto lyrics = ChooseLyrics(a.facts, fileName);
+    a.syllables.reserve(lyrics.size());
+    for (const TextEvent* event : lyrics) a.syllables.push_back(ReadSyllable(*event, a.decode));
+    a.hasLyrics = std::any_of(a.syllables.begin(), a.syllables.end(), [](const Syllable& s) { return !s.text.empty(); });
+    a.melody = a.hasLyrics ? VoiceMatchingLyrics(bytes, a.facts, a.keys, a.syllables) : VoiceWithMostNotes(a.facts, a.keys);
     return a;
 }
 
@@ -571,11 +577,9 @@ MidiUltraStar MidiToUltraStar(std::string_view bytes, std::u16string_view fileNa
         voice = static_cast<std::size_t>(options.voice) - 1;
     }
     const std::int64_t division = a->facts.header.division;
-    std::vector<MelodyNote> notes = MelodyNotes(bytes, a->keys[voice]);
+    std::vector<MelodyNote> notes = MelodyNotes(bytes, a->keys[voice], a->facts.voices.at(a->keys[voice]).notes);
     std::vector<std::u16string> sung;
-    const bool hasLyrics = std::any_of(a->syllables.begin(), a->syllables.end(),
-                                       [](const Syllable& s) { return !s.text.empty(); });
-    if (hasLyrics)
+    if (a->hasLyrics)
         PlaceSyllables(notes, sung, a->syllables, division);
     else
         BreakPerBar(notes, a->facts);
@@ -598,6 +602,7 @@ MidiUltraStar MidiToUltraStar(std::string_view bytes, std::u16string_view fileNa
 
     const std::string eol = options.crlf ? "\r\n" : "\n";
     std::string text;
+    text.reserve(notes.size() * 20 + 256);
     const auto header = [&](const char* tag, std::u16string_view value) {
         text += tag;
         AppendUtf8(text, value);
@@ -608,12 +613,26 @@ MidiUltraStar MidiToUltraStar(std::string_view bytes, std::u16string_view fileNa
     if (!language.empty()) header("#LANGUAGE:", language);
     text += "#BPM:" + BpmText(a->facts.tempo.value_or(500'000)) + eol;
     text += "#GAP:0" + eol;
+    // Appended piece by piece: a song may have millions of lines.
+    const auto number = [&](std::int64_t value) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const MelodyNote& n = notes[i];
         const std::int64_t start = Beats(n.start, division);
-        if (i > 0 && n.breakBefore) text += "- " + std::to_string(start) + eol;
-        const std::int64_t length = std::max<std::int64_t>(1, Beats(n.end - n.start, division));
-        text += ": " + std::to_string(start) + ' ' + std::to_string(length) + ' ' + std::to_string(n.key - 60) + ' ';
+        if (i > 0 && n.breakBefore) {
+            text += "- ";
+            number(start);
+            text += eol;
+        }
+        text += ": ";
+        number(start);
+        text += ' ';
+        number(std::max<std::int64_t>(1, Beats(n.end - n.start, division)));
+        text += ' ';
+        number(n.key - 60);
+        text += ' ';
         if (n.syllable >= 0)
             AppendUtf8(text, sung[static_cast<std::size_t>(n.syllable)]);
         else

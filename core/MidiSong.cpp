@@ -325,9 +325,9 @@ Syllable ReadSyllable(const TextEvent& event, const TextDecoder& decode) {
 }
 
 // Of the voices, the index of the one with the most note starts within a
-// 32nd note of a syllable (a text that is one after marks are removed); ties go to the earlier voice in (track, channel)
-// order. Onsets on the same tick count once, so a chord part never wins by
-// its chord size.
+// 32nd note of a syllable (a text left non-empty once marks are removed);
+// ties go to the earlier voice in (track, channel) order. Starts on the same
+// tick count once, so a chord part never wins by its chord size.
 std::size_t VoiceMatchingLyrics(std::string_view bytes, const MidiFacts& f, const std::vector<VoiceKey>& keys,
                                 const std::vector<Syllable>& syllables) {
     std::vector<std::int64_t> lyricTicks8;  // eight times the tick: a 32nd note is division/8 ticks

@@ -8,9 +8,10 @@ seconds=${2:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/song" "$work/integer"
+mkdir -p "$work/song" "$work/integer" "$work/midi"
 cp "$here"/corpus/song/* "$work/song/"
 cp "$here"/corpus/integer/* "$work/integer/"
+cp "$here"/corpus/midi/* "$work/midi/"
 # The real song files, behind a settings header: item 0, transposition 0, all options on.
 songs="$here/../tests/data/songs"
 if [ -d "$songs" ]; then
@@ -19,7 +20,7 @@ if [ -d "$songs" ]; then
   done
 fi
 
-for target in song integer; do
+for target in song integer midi; do
   echo "fuzz_$target: ${seconds}s"
   "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
     -artifact_prefix="$work/" "$work/$target" 2>&1 | tail -n 3

@@ -1,0 +1,675 @@
+#include "MidiSong.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "TextFile.h"
+
+namespace liedtaster {
+
+namespace {
+
+// Absolute ticks saturate here: far beyond any song, and small enough that
+// every product below (ticks x 8, x 2^10) stays inside 64 bits.
+constexpr std::int64_t kMaxTick = std::int64_t{1} << 48;
+
+enum class EventKind { Channel, Meta, SysEx, TrackEnd };
+
+struct SmfEvent {
+    EventKind kind = EventKind::Channel;
+    int track = 0;
+    std::int64_t tick = 0;
+    std::uint8_t status = 0;  // channel message status, or the meta type
+    std::uint8_t data1 = 0, data2 = 0;
+    std::string_view data;  // meta and SysEx payload
+};
+
+struct SmfHeader {
+    int format = 0;
+    int trackCount = 0;
+    int division = 0;  // ticks per quarter note
+};
+
+std::uint32_t Be(std::string_view b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+// Variable-length quantity of at most four bytes, inside [p, end).
+std::optional<std::uint32_t> ReadVlq(std::string_view b, std::size_t& p, std::size_t end) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (p >= end) return std::nullopt;
+        const auto byte = static_cast<std::uint8_t>(b[p++]);
+        v = (v << 7) | (byte & 0x7Fu);
+        if (!(byte & 0x80u)) return v;
+    }
+    return std::nullopt;
+}
+
+template <typename OnEvent>
+bool WalkTrack(std::string_view b, std::size_t p, std::size_t end, int track, OnEvent& onEvent) {
+    std::int64_t tick = 0;
+    std::uint8_t running = 0;
+    while (p < end) {
+        const auto delta = ReadVlq(b, p, end);
+        if (!delta || p >= end) return false;
+        tick = std::min(tick + *delta, kMaxTick);
+        SmfEvent e;
+        e.track = track;
+        e.tick = tick;
+        std::uint8_t status = static_cast<std::uint8_t>(b[p]);
+        if (status < 0x80) {
+            if (!running) return false;  // running status with no status before it
+            status = running;
+        } else {
+            ++p;
+        }
+        if (status < 0xF0) {
+            running = status;
+            const std::size_t n = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+            if (end - p < n) return false;
+            e.kind = EventKind::Channel;
+            e.status = status;
+            e.data1 = static_cast<std::uint8_t>(b[p] & 0x7F);
+            if (n == 2) e.data2 = static_cast<std::uint8_t>(b[p + 1] & 0x7F);
+            p += n;
+            onEvent(e);
+        } else if (status == 0xFF) {
+            if (p >= end) return false;
+            e.kind = EventKind::Meta;
+            e.status = static_cast<std::uint8_t>(b[p++]);
+            const auto length = ReadVlq(b, p, end);
+            if (!length || *length > end - p) return false;
+            e.data = b.substr(p, *length);
+            p += *length;
+            if (e.status == 0x2F) break;  // end of track: anything after it is not played
+            onEvent(e);
+        } else if (status == 0xF0 || status == 0xF7) {
+            // Running status is kept across SysEx and meta events: files that
+            // rely on it are common, and nothing is lost by allowing it.
+            const auto length = ReadVlq(b, p, end);
+            if (!length || *length > end - p) return false;
+            p += *length;
+        } else {
+            return false;  // system messages other than SysEx have no place in a file
+        }
+    }
+    SmfEvent last;
+    last.kind = EventKind::TrackEnd;
+    last.track = track;
+    last.tick = tick;
+    onEvent(last);
+    return true;
+}
+
+// Reads the header and every track chunk the header announces, handing each
+// event to onEvent in file order. False for a broken or refused file.
+template <typename OnEvent>
+bool WalkSmf(std::string_view b, SmfHeader& header, OnEvent&& onEvent) {
+    if (b.size() < 14 || b.substr(0, 4) != "MThd") return false;
+    const std::uint32_t headerLength = Be(b, 4, 4);
+    if (headerLength < 6 || headerLength > b.size() - 8) return false;
+    header.format = static_cast<int>(Be(b, 8, 2));
+    header.trackCount = static_cast<int>(Be(b, 10, 2));
+    header.division = static_cast<int>(Be(b, 12, 2));
+    // Format 2 (independent patterns), unknown formats and SMPTE time are refused.
+    if (header.format > 1 || (header.division & 0x8000) || header.division == 0) return false;
+    std::size_t p = 8 + std::size_t{headerLength};
+    for (int track = 0; track < header.trackCount;) {
+        if (b.size() - p < 8) return false;
+        const std::uint32_t length = Be(b, p + 4, 4);
+        if (length > b.size() - p - 8) return false;
+        if (b.substr(p, 4) == "MTrk") {
+            if (!WalkTrack(b, p + 8, p + 8 + length, track, onEvent)) return false;
+            ++track;
+        }
+        p += 8 + std::size_t{length};  // other chunk types are skipped
+    }
+    return true;
+}
+
+bool IsNoteOn(const SmfEvent& e) {
+    return e.kind == EventKind::Channel && (e.status & 0xF0) == 0x90 && e.data2 > 0;
+}
+bool IsNoteOff(const SmfEvent& e) {
+    return e.kind == EventKind::Channel &&
+           ((e.status & 0xF0) == 0x80 || ((e.status & 0xF0) == 0x90 && e.data2 == 0));
+}
+constexpr int kPercussionChannel = 9;  // channel 10 as users count
+
+using VoiceKey = std::pair<int, int>;  // track, channel (0 to 15)
+
+struct VoiceStats {
+    int notes = 0;
+    int lowestKey = 127, highestKey = 0;
+};
+
+struct TextEvent {
+    int track;
+    std::int64_t tick;
+    std::uint8_t type;  // meta type 01 to 07
+    std::string_view bytes;
+};
+
+struct TimeSignature {
+    std::int64_t tick;
+    int numerator, denominatorPower;
+};
+
+// What one pass over the file gathers: everything except the notes of the
+// melody voice, which a later pass takes once the voice is known.
+struct MidiFacts {
+    SmfHeader header;
+    std::vector<TextEvent> texts;
+    std::map<VoiceKey, VoiceStats> voices;
+    std::map<int, std::string_view> trackNames;
+    std::optional<std::uint32_t> tempo;  // microseconds per quarter note
+    std::int64_t tempoTick = 0;
+    std::vector<TimeSignature> timeSignatures;
+};
+
+std::optional<MidiFacts> GatherFacts(std::string_view bytes) {
+    MidiFacts f;
+    const bool ok = WalkSmf(bytes, f.header, [&](const SmfEvent& e) {
+        if (IsNoteOn(e)) {
+            const int channel = e.status & 0x0F;
+            if (channel == kPercussionChannel) return;
+            VoiceStats& v = f.voices[{e.track, channel}];
+            ++v.notes;
+            v.lowestKey = std::min<int>(v.lowestKey, e.data1);
+            v.highestKey = std::max<int>(v.highestKey, e.data1);
+        } else if (e.kind == EventKind::Meta) {
+            if (e.status >= 0x01 && e.status <= 0x07) {
+                f.texts.push_back({e.track, e.tick, e.status, e.data});
+                if (e.status == 0x03) f.trackNames.try_emplace(e.track, e.data);
+            } else if (e.status == 0x51 && e.data.size() >= 3) {
+                const std::uint32_t microseconds = Be(e.data, 0, 3);
+                // The earliest tempo wins; at the same tick the lower track.
+                if (microseconds > 0 && (!f.tempo || e.tick < f.tempoTick)) {
+                    f.tempo = microseconds;
+                    f.tempoTick = e.tick;
+                }
+            } else if (e.status == 0x58 && e.data.size() >= 2) {
+                const int numerator = static_cast<std::uint8_t>(e.data[0]);
+                const int power = static_cast<std::uint8_t>(e.data[1]);
+                if (numerator > 0 && power <= 10) f.timeSignatures.push_back({e.tick, numerator, power});
+            }
+        }
+    });
+    if (!ok) return std::nullopt;
+    // Into time order; stable, so each track's events keep their file order.
+    // Texts of one track are in order already, and sorting needs a copy.
+    const auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
+    if (!std::is_sorted(f.texts.begin(), f.texts.end(), byTick))
+        std::stable_sort(f.texts.begin(), f.texts.end(), byTick);
+    std::stable_sort(f.timeSignatures.begin(), f.timeSignatures.end(), byTick);
+    return f;
+}
+
+// Windows-1252 for 0x80..0x9F; the five undefined bytes keep their value,
+// as the song file decoding does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+struct TextDecoder {
+    bool utf8 = true;
+    std::u16string operator()(std::string_view bytes) const {
+        if (utf8) return Utf8ToUtf16(bytes);
+        std::u16string out;
+        out.reserve(bytes.size());
+        for (const char c : bytes) {
+            const auto b = static_cast<std::uint8_t>(c);
+            out.push_back(b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+        }
+        return out;
+    }
+};
+
+// All texts of a file share one encoding: UTF-8 when every one is valid
+// UTF-8, else Windows-1252.
+TextDecoder DecoderFor(const MidiFacts& f) {
+    for (const auto& t : f.texts)
+        if (!IsValidUtf8(t.bytes)) return {false};
+    return {true};
+}
+
+bool IsLineBreakChar(char16_t c) { return c == u'\r' || c == u'\n' || c == 0x2028 || c == 0x2029; }
+
+// Characters that would split or cut the song text's lines: line breaks,
+// and NUL, where the song box ends.
+std::u16string WithoutBreaks(std::u16string_view text) {
+    std::u16string out;
+    for (const char16_t c : text)
+        if (!IsLineBreakChar(c) && c != 0) out.push_back(c);
+    return out;
+}
+
+std::u16string HeaderValue(std::u16string_view text) {
+    std::u16string out = WithoutBreaks(text);
+    const auto first = out.find_first_not_of(u' ');
+    if (first == std::u16string::npos) return {};
+    return out.substr(first, out.find_last_not_of(u' ') - first + 1);
+}
+
+bool EndsWithKar(std::u16string_view name) {
+    if (name.size() < 4) return false;
+    std::u16string tail(name.substr(name.size() - 4));
+    for (auto& c : tail)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return tail == u".kar";
+}
+
+bool StartsWithAt(std::string_view bytes) { return !bytes.empty() && bytes[0] == '@'; }
+
+// The lyric events the song's syllables come from, in file order: lyric
+// events (FF 05) when the file has any, else, in a karaoke file only, text
+// events (FF 01); always from one track, the one with the most of them.
+// Header texts ("@...") and empty texts are left out.
+std::vector<const TextEvent*> ChooseLyrics(const MidiFacts& f, std::u16string_view fileName) {
+    const auto pick = [&](std::uint8_t type) {
+        std::map<int, int> perTrack;
+        for (const auto& t : f.texts)
+            if (t.type == type && !t.bytes.empty() && !StartsWithAt(t.bytes)) ++perTrack[t.track];
+        std::vector<const TextEvent*> chosen;
+        int best = -1, count = 0;
+        for (const auto& [track, n] : perTrack)
+            if (n > count) best = track, count = n;
+        // Texts are sorted by tick, stably, so one track's events keep their file order.
+        for (const auto& t : f.texts)
+            if (t.track == best && t.type == type && !t.bytes.empty() && !StartsWithAt(t.bytes))
+                chosen.push_back(&t);
+        return chosen;
+    };
+    auto lyrics = pick(0x05);
+    if (!lyrics.empty()) return lyrics;
+    bool karaoke = EndsWithKar(fileName);
+    for (const auto& t : f.texts)
+        karaoke = karaoke || ((t.type == 0x01 || t.type == 0x05) && StartsWithAt(t.bytes));
+    if (!karaoke) return {};
+    return pick(0x01);
+}
+
+// One lyric event as the song text uses it.
+struct Syllable {
+    std::int64_t tick = 0;
+    std::u16string text;      // CR, LF and a leading "/" or "\" removed
+    bool breakBefore = false;  // "/" or "\" mark, or a text of only CR and LF
+    bool breakAfter = false;   // the text ended in CR or LF
+};
+
+Syllable ReadSyllable(const TextEvent& event, const TextDecoder& decode) {
+    const std::u16string raw = decode(event.bytes);
+    Syllable s;
+    s.tick = event.tick;
+    s.text = WithoutBreaks(raw);
+    const bool onlyBreaks = std::all_of(raw.begin(), raw.end(), [](char16_t c) { return c == u'\r' || c == u'\n'; });
+    if (onlyBreaks) {
+        s.breakBefore = true;
+        return s;
+    }
+    s.breakAfter = raw.back() == u'\r' || raw.back() == u'\n';
+    if (!s.text.empty() && (s.text[0] == u'/' || s.text[0] == u'\\')) {
+        s.breakBefore = true;
+        s.text.erase(0, 1);
+    }
+    return s;
+}
+
+// Of the voices, the index of the one with the most note starts within a
+// 32nd note of a syllable (a text left non-empty once marks are removed);
+// ties go to the earlier voice in (track, channel) order. Starts on the same
+// tick count once, so a chord part never wins by its chord size.
+std::size_t VoiceMatchingLyrics(std::string_view bytes, const MidiFacts& f, const std::vector<VoiceKey>& keys,
+                                const std::vector<Syllable>& syllables) {
+    std::vector<std::int64_t> lyricTicks8;  // eight times the tick: a 32nd note is division/8 ticks
+    for (const auto& s : syllables)
+        if (!s.text.empty()) lyricTicks8.push_back(s.tick * 8);
+    std::sort(lyricTicks8.begin(), lyricTicks8.end());
+    std::map<VoiceKey, std::pair<int, std::int64_t>> hits;  // matched onsets, last matched tick
+    const std::int64_t division = f.header.division;
+    SmfHeader header;
+    WalkSmf(bytes, header, [&](const SmfEvent& e) {
+        if (!IsNoteOn(e) || (e.status & 0x0F) == kPercussionChannel) return;
+        const std::int64_t at = e.tick * 8;
+        const auto near = std::lower_bound(lyricTicks8.begin(), lyricTicks8.end(), at - division);
+        if (near == lyricTicks8.end() || *near > at + division) return;
+        auto& [count, lastTick] = hits.try_emplace({e.track, e.status & 0x0F}, 0, -1).first->second;
+        if (lastTick == e.tick) return;
+        ++count;
+        lastTick = e.tick;
+    });
+    std::size_t best = 0;
+    int bestCount = -1;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto found = hits.find(keys[i]);
+        const int count = found == hits.end() ? 0 : found->second.first;
+        if (count > bestCount) best = i, bestCount = count;
+    }
+    return best;
+}
+
+std::size_t VoiceWithMostNotes(const MidiFacts& f, const std::vector<VoiceKey>& keys) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (f.voices.at(keys[i]).notes > f.voices.at(keys[best]).notes) best = i;
+    return best;
+}
+
+// Kept small: a file of tens of megabytes can hold millions of notes.
+struct MelodyNote {
+    std::int64_t start = 0, end = -1;  // ticks; end -1 while it sounds
+    std::int32_t syllable = -1;        // index into the sung texts, -1 for none
+    std::uint8_t key = 0;
+    bool breakBefore = false;
+};
+
+// The voice's notes one at a time: of notes starting together the highest,
+// and a note starting while another sounds ends that one.
+std::vector<MelodyNote> MelodyNotes(std::string_view bytes, VoiceKey voice, int noteStarts) {
+    std::vector<MelodyNote> notes;
+    notes.reserve(static_cast<std::size_t>(noteStarts));
+    std::optional<std::size_t> sounding;
+    SmfHeader header;
+    WalkSmf(bytes, header, [&](const SmfEvent& e) {
+        if (e.track != voice.first) return;
+        if (e.kind == EventKind::TrackEnd) {
+            if (sounding) notes[*sounding].end = e.tick;
+            sounding.reset();
+            return;
+        }
+        if ((e.status & 0x0F) != voice.second) return;
+        if (IsNoteOn(e)) {
+            if (!notes.empty() && notes.back().start == e.tick) {
+                if (e.data1 > notes.back().key) {
+                    notes.back().key = e.data1;
+                    notes.back().end = -1;
+                    sounding = notes.size() - 1;
+                }
+                return;
+            }
+            if (sounding) notes[*sounding].end = e.tick;
+            MelodyNote note;
+            note.start = e.tick;
+            note.key = e.data1;
+            notes.push_back(std::move(note));
+            sounding = notes.size() - 1;
+        } else if (IsNoteOff(e) && sounding && notes[*sounding].key == e.data1) {
+            notes[*sounding].end = e.tick;
+            sounding.reset();
+        }
+    });
+    return notes;
+}
+
+// Gives each note its syllables (in sung, one text per note) and line marks.
+void PlaceSyllables(std::vector<MelodyNote>& notes, std::vector<std::u16string>& sung,
+                    const std::vector<Syllable>& syllables, std::int64_t division) {
+    // The first note starting at or after the syllable's tick minus a 32nd note.
+    const auto firstNoteFor = [&](std::int64_t tick) {
+        const auto it = std::lower_bound(notes.begin(), notes.end(), tick * 8 - division,
+                                         [](const MelodyNote& n, std::int64_t at) { return n.start * 8 < at; });
+        return static_cast<std::size_t>(it - notes.begin());
+    };
+    std::optional<std::size_t> lastSung;
+    for (const auto& s : syllables) {
+        const std::size_t at = firstNoteFor(s.tick);
+        if (s.text.empty()) {
+            // A mark without a syllable breaks before the next note not yet sung.
+            if (!s.breakBefore && !s.breakAfter) continue;
+            const std::size_t next = std::max(at, lastSung ? *lastSung + 1 : 0);
+            if (next < notes.size()) notes[next].breakBefore = true;
+            continue;
+        }
+        if (at >= notes.size()) continue;  // after the last note: dropped
+        MelodyNote& note = notes[at];
+        if (s.breakBefore) note.breakBefore = true;
+        if (note.syllable < 0) {
+            note.syllable = static_cast<std::int32_t>(sung.size());
+            sung.emplace_back();
+        }
+        sung[static_cast<std::size_t>(note.syllable)] += s.text;
+        lastSung = at;
+        if (s.breakAfter && at + 1 < notes.size()) notes[at + 1].breakBefore = true;
+    }
+}
+
+// Line breaks before the first note of every bar that has notes; bars as the
+// time signatures give them, 4/4 before the first.
+void BreakPerBar(std::vector<MelodyNote>& notes, const MidiFacts& f) {
+    struct Segment {
+        std::int64_t tick, firstBar;
+        int numerator, power;
+    };
+    const std::int64_t division = f.header.division;
+    // Bars of a segment are numerator x 4 x division / 2^power ticks long.
+    const auto barWithin = [&](const Segment& s, std::int64_t tick, bool& onBoundary) {
+        const std::int64_t scaled = (tick - s.tick) << s.power;
+        const std::int64_t length = std::int64_t{s.numerator} * 4 * division;
+        onBoundary = scaled % length == 0;
+        return s.firstBar + scaled / length;
+    };
+    std::vector<Segment> segments{{0, 0, 4, 2}};
+    for (const auto& t : f.timeSignatures) {
+        Segment& last = segments.back();
+        if (t.tick == last.tick) {
+            last.numerator = t.numerator;
+            last.power = t.denominatorPower;
+            continue;
+        }
+        bool onBoundary = false;
+        const std::int64_t bar = barWithin(last, t.tick, onBoundary);
+        // A change inside a bar starts a new bar there.
+        segments.push_back({t.tick, onBoundary ? bar : bar + 1, t.numerator, t.denominatorPower});
+    }
+    const auto barOf = [&](std::int64_t tick) {
+        const auto it = std::upper_bound(segments.begin(), segments.end(), tick,
+                                         [](std::int64_t at, const Segment& s) { return at < s.tick; });
+        bool onBoundary = false;
+        return barWithin(*(it - 1), tick, onBoundary);
+    };
+    for (std::size_t i = 1; i < notes.size(); ++i)
+        if (barOf(notes[i].start) != barOf(notes[i - 1].start)) notes[i].breakBefore = true;
+}
+
+// Sixteenth notes from ticks, halves rounded up.
+std::int64_t Beats(std::int64_t ticks, std::int64_t division) { return (ticks * 8 + division) / (2 * division); }
+
+std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string BpmText(std::uint32_t microsecondsPerQuarter) {
+    const std::int64_t us = microsecondsPerQuarter;
+    const std::int64_t hundredths = (std::int64_t{12'000'000'000} + us) / (2 * us);
+    std::string text = std::to_string(hundredths / 100);
+    const int fraction = static_cast<int>(hundredths % 100);
+    if (fraction != 0) {
+        text += '.';
+        text += static_cast<char>('0' + fraction / 10);
+        if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
+    }
+    return text;
+}
+
+std::u16string WithoutExtension(std::u16string_view name) {
+    const auto dot = name.rfind(u'.');
+    return std::u16string(dot == std::u16string_view::npos || dot == 0 ? name : name.substr(0, dot));
+}
+
+struct Analysis {
+    MidiFacts facts;
+    TextDecoder decode;
+    std::vector<VoiceKey> keys;  // the voices in (track, channel) order
+    std::vector<Syllable> syllables;
+    bool hasLyrics = false;  // a syllable left after marks are removed
+    std::size_t melody = 0;
+};
+
+std::optional<Analysis> Analyse(std::string_view bytes, std::u16string_view fileName) {
+    auto facts = GatherFacts(bytes);
+    if (!facts || facts->voices.empty()) return std::nullopt;
+    Analysis a{std::move(*facts), {}, {}, {}, false, 0};
+    a.decode = DecoderFor(a.facts);
+    for (const auto& [key, stats] : a.facts.voices) a.keys.push_back(key);
+    const auto lyrics = ChooseLyrics(a.facts, fileName);
+    a.syllables.reserve(lyrics.size());
+    for (const TextEvent* event : lyrics) a.syllables.push_back(ReadSyllable(*event, a.decode));
+    a.hasLyrics = std::any_of(a.syllables.begin(), a.syllables.end(), [](const Syllable& s) { return !s.text.empty(); });
+    a.melody = a.hasLyrics ? VoiceMatchingLyrics(bytes, a.facts, a.keys, a.syllables) : VoiceWithMostNotes(a.facts, a.keys);
+    return a;
+}
+
+}  // namespace
+
+bool IsMidiFile(std::string_view bytes) { return bytes.substr(0, 4) == "MThd"; }
+
+MidiVoices ListMidiVoices(std::string_view bytes, std::u16string_view fileName) {
+    MidiVoices out;
+    const auto a = Analyse(bytes, fileName);
+    if (!a) {
+        out.status = MidiStatus::Broken;
+        return out;
+    }
+    for (std::size_t i = 0; i < a->keys.size(); ++i) {
+        const auto& [track, channel] = a->keys[i];
+        const VoiceStats& stats = a->facts.voices.at(a->keys[i]);
+        MidiVoice v;
+        v.number = static_cast<int>(i) + 1;
+        v.track = track;
+        v.channel = channel + 1;
+        if (const auto name = a->facts.trackNames.find(track); name != a->facts.trackNames.end())
+            v.trackName = HeaderValue(a->decode(name->second));
+        v.notes = stats.notes;
+        v.lowestPitch = stats.lowestKey - 60;
+        v.highestPitch = stats.highestKey - 60;
+        out.voices.push_back(std::move(v));
+    }
+    out.melody = static_cast<int>(a->melody) + 1;
+    return out;
+}
+
+std::u16string MidiVoicesText(const MidiVoices& voices) {
+    std::u16string text = u"Stimme\tSpur\tKanal\tNoten\tTiefste\tHöchste\n";
+    for (const auto& v : voices.voices) {
+        std::u16string name = v.trackName;
+        std::replace(name.begin(), name.end(), u'\t', u' ');
+        text += Ascii(std::to_string(v.number)) + u'\t' + name + u'\t' + Ascii(std::to_string(v.channel)) + u'\t' +
+                Ascii(std::to_string(v.notes)) + u'\t' + Ascii(std::to_string(v.lowestPitch)) + u'\t' +
+                Ascii(std::to_string(v.highestPitch)) + u'\n';
+    }
+    return text;
+}
+
+MidiUltraStar MidiToUltraStar(std::string_view bytes, std::u16string_view fileName, const MidiOptions& options) {
+    auto a = Analyse(bytes, fileName);
+    if (!a) return {MidiStatus::Broken, {}};
+    std::size_t voice = a->melody;
+    if (options.voice != 0) {
+        if (options.voice < 0 || static_cast<std::size_t>(options.voice) > a->keys.size())
+            return {MidiStatus::NoSuchVoice, {}};
+        voice = static_cast<std::size_t>(options.voice) - 1;
+    }
+    const std::int64_t division = a->facts.header.division;
+    std::vector<MelodyNote> notes = MelodyNotes(bytes, a->keys[voice], a->facts.voices.at(a->keys[voice]).notes);
+    std::vector<std::u16string> sung;
+    if (a->hasLyrics)
+        PlaceSyllables(notes, sung, a->syllables, division);
+    else
+        BreakPerBar(notes, a->facts);
+
+    // Header: "@T" texts give title and artist, "@L" the language.
+    std::vector<std::u16string> titles;
+    std::u16string language;
+    for (const auto& t : a->facts.texts) {
+        if ((t.type != 0x01 && t.type != 0x05) || t.bytes.size() < 2 || t.bytes[0] != '@') continue;
+        const std::u16string value = HeaderValue(a->decode(t.bytes.substr(2)));
+        if (value.empty()) continue;
+        if (t.bytes[1] == 'T') titles.push_back(value);
+        if (t.bytes[1] == 'L' && language.empty()) language = value;
+    }
+    std::u16string title = titles.empty() ? std::u16string() : titles[0];
+    if (title.empty())
+        if (const auto name = a->facts.trackNames.find(0); name != a->facts.trackNames.end())
+            title = HeaderValue(a->decode(name->second));
+    if (title.empty()) title = HeaderValue(WithoutExtension(fileName));
+
+    const std::string eol = options.crlf ? "\r\n" : "\n";
+    std::string text;
+    text.reserve(notes.size() * 20 + 256);
+    const auto header = [&](const char* tag, std::u16string_view value) {
+        text += tag;
+        AppendUtf8(text, value);
+        text += eol;
+    };
+    header("#TITLE:", title);
+    if (titles.size() > 1) header("#ARTIST:", titles[1]);
+    if (!language.empty()) header("#LANGUAGE:", language);
+    text += "#BPM:" + BpmText(a->facts.tempo.value_or(500'000)) + eol;
+    text += "#GAP:0" + eol;
+    // Appended piece by piece: a song may have millions of lines.
+    const auto number = [&](std::int64_t value) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const MelodyNote& n = notes[i];
+        const std::int64_t start = Beats(n.start, division);
+        if (i > 0 && n.breakBefore) {
+            text += "- ";
+            number(start);
+            text += eol;
+        }
+        text += ": ";
+        number(start);
+        text += ' ';
+        number(std::max<std::int64_t>(1, Beats(n.end - n.start, division)));
+        text += ' ';
+        number(n.key - 60);
+        text += ' ';
+        if (n.syllable >= 0)
+            AppendUtf8(text, sung[static_cast<std::size_t>(n.syllable)]);
+        else
+            text += '~';
+        text += eol;
+    }
+    text += "E" + eol;
+    return {MidiStatus::Ok, std::move(text)};
+}
+
+SongText SongUltraStarText(std::string_view fileBytes, std::u16string_view fileName, const SongSourceOptions& options,
+                           bool crlf) {
+    if (IsMidiFile(fileBytes)) {
+        MidiUltraStar converted = MidiToUltraStar(fileBytes, fileName, {options.voice, crlf});
+        switch (converted.status) {
+        case MidiStatus::Ok: return {SongTextStatus::Ok, std::move(converted.text)};
+        case MidiStatus::NoSuchVoice: return {SongTextStatus::NoSuchVoice, {}};
+        case MidiStatus::Broken: break;
+        }
+        return {SongTextStatus::BrokenMidi, {}};
+    }
+    const DecodedText decoded = DecodeSongFile(fileBytes);
+    if (!decoded.ok) return {SongTextStatus::InvalidUtf8, {}};
+    std::u16string_view text = UpToFirstNul(decoded.text);
+    std::string out;
+    out.reserve(text.size());
+    // Decoding made every line break CR LF.
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const auto cr = text.find(u"\r\n", from);
+        const auto upTo = cr == std::u16string_view::npos ? text.size() : cr;
+        AppendUtf8(out, text.substr(from, upTo - from));
+        if (cr == std::u16string_view::npos) break;
+        out += crlf ? "\r\n" : "\n";
+        from = cr + 2;
+    }
+    return {SongTextStatus::Ok, std::move(out)};
+}
+
+}  // namespace liedtaster

@@ -1,0 +1,450 @@
+// Karaoke MIDI files into UltraStar text. Every file is built byte by byte
+// here; division 480 unless said otherwise, so one UltraStar beat (a
+// sixteenth note) is 120 ticks and a 32nd note 60.
+
+#include "MidiSong.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MidiBuilder.h"
+#include "SongReader.h"
+#include "SongSource.h"
+#include "TestHelpers.h"
+
+using namespace liedtaster;
+using namespace liedtaster::testing;
+using namespace midi_testing;
+
+namespace {
+
+std::string Convert(const std::string& bytes, std::u16string_view name = u"lied.mid", int voice = 0) {
+    const MidiUltraStar song = MidiToUltraStar(bytes, name, {voice, false});
+    EXPECT_EQ(song.status, MidiStatus::Ok);
+    return song.text;
+}
+
+// The note and break lines of a converted song: everything between the
+// header and the end line.
+std::string Body(const std::string& text) {
+    const auto first = text.find("#GAP:0\n");
+    const auto end = text.rfind("E\n");
+    if (first == std::string::npos || end == std::string::npos) return "(no song) " + text;
+    return text.substr(first + 7, end - first - 7);
+}
+
+// A melody of one note per beat pair: key 60 + i at i x 240 ticks, 240 long.
+Track Steps(int count, int channel = 0) {
+    Track t;
+    for (int i = 0; i < count; ++i) t.Note(static_cast<std::uint32_t>(i) * 240, 240, 60 + i, channel);
+    return t;
+}
+
+TEST(MidiSong, Format0WithLyricsAndTempo) {
+    Track t;
+    t.Tempo(0, 640'000)  // 93.75 quarter notes per minute
+        .Note(0, 480, 60).Note(480, 240, 62).Note(720, 240, 64)
+        .Lyric(0, "Hel").Lyric(480, "lo ").Lyric(720, " world");
+    const std::string file = Smf(0, 480, {t});
+    const std::string expected =
+        "#TITLE:Mein Lied\n#BPM:93.75\n#GAP:0\n"
+        ": 0 4 0 Hel\n: 4 2 2 lo \n: 6 2 4  world\nE\n";
+    EXPECT_EQ(Convert(file, u"Mein Lied.mid"), expected);
+
+    std::string crlf = expected;
+    for (std::size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, "\r");
+    EXPECT_EQ(MidiToUltraStar(file, u"Mein Lied.mid", {0, true}).text, crlf);
+
+    // Through the song pipeline: the text reads back note by note, spaces kept.
+    const PreparedSong prepared = PrepareSong(file, u"Mein Lied.mid");
+    ASSERT_TRUE(prepared.ok && prepared.converted);
+    const TSongLines lines = ReadSongText(DecodeSongFile(prepared.Bytes(file)).text);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].Pitch, 0);
+    EXPECT_EQ(lines[2].Pitch, 4);
+    EXPECT_EQ(S(lines[1].Syllable), "lo ");
+    EXPECT_EQ(S(lines[2].Syllable), " world");
+}
+
+TEST(MidiSong, Format1HeaderTextsAndLyricsInTheirOwnTrack) {
+    Track conductor;
+    conductor.Name("Steuerspur")
+        .Meta(0, 0x02, "(c) 2026 Jemand")
+        .Text(0, "@KMIDI KARAOKE FILE")
+        .Text(0, "@LGERM")
+        .Text(0, "@TKleines Lied")
+        .Text(0, "@T Eine S\xC3\xA4ngerin ")
+        .Text(0, "@TSequenced by somebody")
+        .TimeSignature(0, 4, 2);
+    Track melody;
+    melody.Name("Melodie").Note(0, 240, 67, 2).Note(240, 240, 65, 2).Note(480, 480, 64, 2);
+    Track words;
+    words.Name("Words").Lyric(0, "Al").Lyric(240, "le ").Lyric(480, "mei");
+    Track echo;  // the lyrics repeated in part: never shown twice
+    echo.Lyric(0, "Al").Lyric(240, "le ");
+    EXPECT_EQ(Convert(Smf(1, 480, {conductor, melody, words, echo})),
+              "#TITLE:Kleines Lied\n#ARTIST:Eine S\xC3\xA4ngerin\n#LANGUAGE:GERM\n#BPM:120\n#GAP:0\n"
+              ": 0 2 7 Al\n: 2 2 5 le \n: 4 4 4 mei\nE\n");
+}
+
+TEST(MidiSong, TitleFromFirstTrackNameElseFileName) {
+    Track named;
+    named.Name("Erste Spur\r\n").Note(0, 480, 60);
+    EXPECT_EQ(Convert(Smf(0, 480, {named}), u"x.mid"), "#TITLE:Erste Spur\n#BPM:120\n#GAP:0\n: 0 4 0 ~\nE\n");
+
+    // A name in a later track is no title.
+    Track notes;
+    notes.Note(0, 480, 60);
+    Track second;
+    second.Name("Zweite");
+    EXPECT_EQ(Convert(Smf(1, 480, {notes, second}), u"Sommer.Lied.MID"),
+              "#TITLE:Sommer.Lied\n#BPM:120\n#GAP:0\n: 0 4 0 ~\nE\n");
+    EXPECT_EQ(Convert(Smf(1, 480, {notes, second}), u""), "#TITLE:\n#BPM:120\n#GAP:0\n: 0 4 0 ~\nE\n");
+}
+
+TEST(MidiSong, TextEventsAreLyricsOnlyInKaraokeFiles) {
+    struct Case {
+        const char* name;
+        std::u16string fileName;
+        bool headerText;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"plain MIDI file: comments stay out", u"lied.mid", false, ": 0 2 0 ~\n: 2 2 1 ~\n"},
+        {".kar name", u"lied.kar", false, ": 0 2 0 La\n: 2 2 1 la\n"},
+        {".KAR name", u"LIED.KAR", false, ": 0 2 0 La\n: 2 2 1 la\n"},
+        {"an @ text", u"lied.mid", true, ": 0 2 0 La\n: 2 2 1 la\n"},
+    };
+    for (const auto& c : cases) {
+        Track t = Steps(2);
+        t.Text(0, "La").Text(240, "la");
+        if (c.headerText) t.Text(0, "@IInfo");
+        EXPECT_EQ(Body(Convert(Smf(0, 480, {t}), c.fileName)), c.body) << c.name;
+    }
+
+    // Lyric events win over text events; text events then are never syllables.
+    Track both = Steps(2);
+    both.Text(0, "Text").Lyric(0, "Ly").Text(240, "Text").Lyric(240, "rik");
+    EXPECT_EQ(Body(Convert(Smf(0, 480, {both}), u"lied.kar")), ": 0 2 0 Ly\n: 2 2 1 rik\n");
+
+    // Of several text tracks the one with the most texts not starting with "@".
+    Track meta;
+    meta.Text(0, "@TTitel").Text(0, "@IEins").Text(0, "@IZwei").Text(0, "Kommentar");
+    Track texts = Steps(2);
+    texts.Text(0, "Wort").Text(240, "gut");
+    EXPECT_EQ(Convert(Smf(1, 480, {meta, texts}), u"lied.kar"),
+              "#TITLE:Titel\n#BPM:120\n#GAP:0\n: 0 2 0 Wort\n: 2 2 1 gut\nE\n");
+}
+
+TEST(MidiSong, OneNoteAtATime) {
+    Track t;
+    // A chord: the highest of the notes starting together is kept.
+    t.On(0, 60).On(0, 67).On(0, 64).Off(480, 60).Off(480, 67).Off(480, 64);
+    // A note starting while another sounds ends it; note-on with velocity 0 is a note-off.
+    t.On(480, 62).On(720, 65).Raw(960, Bytes({0x90, 62, 0})).Raw(1200, Bytes({0x90, 65, 0}));
+    // A lower note starting with a note that has already ended on that tick is dropped too.
+    t.On(1440, 72).Off(1440, 72).On(1440, 70).Off(1920, 70);
+    // Percussion (channel 10) is never a voice, however many notes it has.
+    for (std::uint32_t i = 0; i < 20; ++i) t.Note(i * 60, 30, 36, 9);
+    // Channel 2 has fewer notes than channel 1.
+    t.Note(0, 1920, 40, 1);
+    EXPECT_EQ(Body(Convert(Smf(0, 480, {t}))), ": 0 4 7 ~\n: 4 2 2 ~\n: 6 4 5 ~\n: 12 1 12 ~\n");
+}
+
+TEST(MidiSong, RunningStatus) {
+    Track t;
+    t.Raw(0, Bytes({0x90, 60, 100}))
+        .Raw(240, Bytes({62, 100}))   // running note-on
+        .Lyric(240, "x")              // a meta event in between keeps the running status
+        .Raw(480, Bytes({60, 0}))     // running note-on, velocity 0: off for a note that no longer sounds
+        .Raw(480, Bytes({64, 100}))
+        .Raw(600, Bytes({0xC0, 5}))   // program change: one data byte
+        .Raw(700, Bytes({0xB0, 7, 90}))
+        .Raw(720, Bytes({7, 80}));    // running controller change
+    // The last note sounds to the end of the track (tick 720).
+    EXPECT_EQ(Body(Convert(Smf(0, 480, {t}))), ": 0 2 0 ~\n: 2 2 2 x\n: 4 2 4 ~\n");
+}
+
+TEST(MidiSong, LineMarksFromLyrics) {
+    Track t = Steps(8);
+    t.Lyric(0, "/Hel")       // a mark on the first note gives no break
+        .Lyric(240, "lo\r\n") // ends its line
+        .Lyric(480, "Next ")
+        .Lyric(720, "li\rne") // CR inside is removed
+        .Lyric(960, "\\Para")
+        .Lyric(1200, "graph")
+        .Lyric(1200, "\n")    // a text of only LF after the line's last syllable
+        .Lyric(1440, "/end")  // and a mark right after it: still one break
+        .Lyric(1800, "late"); // after the last note: dropped
+    EXPECT_EQ(Body(Convert(Smf(0, 480, {t}))),
+              ": 0 2 0 Hel\n: 2 2 1 lo\n- 4\n: 4 2 2 Next \n: 6 2 3 line\n- 8\n: 8 2 4 Para\n: 10 2 5 graph\n"
+              "- 12\n: 12 2 6 end\n: 14 2 7 ~\n");
+
+    // A CR LF text between two lines, some time before the next line's first note.
+    Track gap = Steps(3);
+    gap.Lyric(0, "a").Lyric(240, "b").Lyric(400, "\r\n").Lyric(480, "c");
+    EXPECT_EQ(Body(Convert(Smf(0, 480, {gap}))), ": 0 2 0 a\n: 2 2 1 b\n- 4\n: 4 2 2 c\n");
+}
+
+TEST(MidiSong, SyllablesFindTheirNotes) {
+    Track t;
+    t.Note(0, 480, 60).Note(480, 480, 62).Note(960, 480, 64);
+    t.Lyric(0, "a")
+        .Lyric(60, "b")        // a 32nd note after the start: still this note, appended
+        .Lyric(61, "c")        // later: the next note
+        .Lyric(850, "d")       // more than a 32nd before a note: the next note still
+        .Lyric(1000, " e f ")  // appended with its spaces
+        .Lyric(1441, "g");     // no note starts after it
+    const std::string text = Convert(Smf(0, 480, {t}));
+    EXPECT_EQ(Body(text), ": 0 4 0 ab\n: 4 4 2 c\n: 8 4 4 d e f \n");
+    const TSongLines lines = ReadSongText(U(text));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(S(lines[2].Syllable), "d e f ");
+
+    // A syllable up to a 32nd before its note.
+    Track early;
+    early.Note(480, 480, 60).Lyric(420, "x");
+    EXPECT_EQ(Body(Convert(Smf(0, 480, {early}))), ": 4 4 0 x\n");
+}
+
+TEST(MidiSong, LinesPerBarWithoutLyrics) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint32_t, int>> signatures;  // tick, numerator (quarter notes)
+        std::string body;
+    };
+    // Notes at 0, 960, 1920, 2880, 5760 and 6000 ticks: beats 0, 8, 16, 24, 48, 50.
+    const Case cases[] = {
+        {"4/4 without a time signature", {},
+         ": 0 2 0 ~\n: 8 2 1 ~\n- 16\n: 16 2 2 ~\n: 24 2 3 ~\n- 48\n: 48 2 4 ~\n: 50 2 5 ~\n"},
+        {"3/4", {{0, 3}},
+         ": 0 2 0 ~\n: 8 2 1 ~\n- 16\n: 16 2 2 ~\n- 24\n: 24 2 3 ~\n- 48\n: 48 2 4 ~\n: 50 2 5 ~\n"},
+        {"4/4, then 3/4 from the second bar", {{1920, 3}},
+         ": 0 2 0 ~\n: 8 2 1 ~\n- 16\n: 16 2 2 ~\n: 24 2 3 ~\n- 48\n: 48 2 4 ~\n: 50 2 5 ~\n"},
+        {"4/4, then 2/4 in the middle of the first bar", {{960, 2}},
+         ": 0 2 0 ~\n- 8\n: 8 2 1 ~\n- 16\n: 16 2 2 ~\n- 24\n: 24 2 3 ~\n- 48\n: 48 2 4 ~\n: 50 2 5 ~\n"},
+    };
+    for (const auto& c : cases) {
+        Track conductor;
+        for (const auto& [tick, numerator] : c.signatures) conductor.TimeSignature(tick, numerator, 2);
+        Track notes;
+        int key = 60;
+        for (std::uint32_t tick : {0u, 960u, 1920u, 2880u, 5760u, 6000u}) notes.Note(tick, 240, key++);
+        EXPECT_EQ(Body(Convert(Smf(1, 480, {conductor, notes}))), c.body) << c.name;
+    }
+}
+
+TEST(MidiSong, TimingRoundsHalvesUp) {
+    // Division 96: a sixteenth is 24 ticks.
+    Track t;
+    t.Note(11, 12, 60)   // start 0.46 -> 0, length 0.5 -> 1
+        .Note(36, 11, 61)  // start 1.5 -> 2, length 0.46 -> 0, at least 1
+        .Note(84, 36, 62)  // start 3.5 -> 4, length 1.5 -> 2
+        .Note(200, 0, 63); // a note of no length still lasts a beat
+    EXPECT_EQ(Body(Convert(Smf(0, 96, {t}))), ": 0 1 0 ~\n: 2 1 1 ~\n: 4 2 2 ~\n: 8 1 3 ~\n");
+}
+
+TEST(MidiSong, BpmFromTheFirstTempo) {
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {500'000, "120"}, {640'000, "93.75"}, {700'000, "85.71"}, {533'333, "112.5"},
+        {652'173, "92"},  {1'000'000, "60"},  {0xFFFFFF, "3.58"}, {250'000, "240"},
+    };
+    for (const auto& [microseconds, bpm] : cases) {
+        Track t;
+        t.Tempo(0, microseconds).Note(0, 480, 60);
+        const std::string text = Convert(Smf(0, 480, {t}));
+        EXPECT_NE(text.find(std::string("\n#BPM:") + bpm + "\n"), std::string::npos) << microseconds << "\n" << text;
+    }
+    // The earliest tempo of the file, whichever track holds it; a tempo of 0 is no tempo.
+    Track late;
+    late.Tempo(0, 0).Tempo(480, 500'000);
+    Track early;
+    early.Tempo(240, 600'000).Tempo(960, 400'000).Note(0, 480, 60);
+    EXPECT_NE(Convert(Smf(1, 480, {late, early})).find("\n#BPM:100\n"), std::string::npos);
+}
+
+// Track 1: an accompaniment with many notes off the syllables; track 2 (channel
+// 4): the sung voice; track 3: the lyrics.
+std::string TwoVoiceSong(bool withLyrics) {
+    Track accompaniment;
+    accompaniment.Name("Begleitung");
+    for (std::uint32_t i = 0; i < 8; ++i) accompaniment.Note(120 + i * 240, 120, 48 + static_cast<int>(i));
+    Track voice;
+    voice.Name("Gesang").Note(0, 480, 64, 3).Note(480, 480, 67, 3).Note(960, 480, 65, 3).Note(1440, 480, 62, 3);
+    Track lyrics;
+    lyrics.Lyric(0, "eins ").Lyric(480, "zwei ").Lyric(960, "drei ").Lyric(1440, "vier");
+    std::vector<Track> tracks{Track{}.Tempo(0, 500'000), accompaniment, voice};
+    if (withLyrics) tracks.push_back(lyrics);
+    return Smf(1, 480, tracks);
+}
+
+TEST(MidiSong, MelodyVoiceAndVoiceList) {
+    const std::string song = TwoVoiceSong(true);
+    EXPECT_EQ(Body(Convert(song)), ": 0 4 4 eins \n: 4 4 7 zwei \n: 8 4 5 drei \n: 12 4 2 vier\n");
+
+    const MidiVoices list = ListMidiVoices(song, u"lied.mid");
+    ASSERT_EQ(list.status, MidiStatus::Ok);
+    ASSERT_EQ(list.voices.size(), 2u);
+    EXPECT_EQ(list.melody, 2);
+    const MidiVoice& first = list.voices[0];
+    EXPECT_EQ(first.number, 1);
+    EXPECT_EQ(first.track, 1);
+    EXPECT_EQ(first.channel, 1);
+    EXPECT_EQ(S(first.trackName), "Begleitung");
+    EXPECT_EQ(first.notes, 8);
+    EXPECT_EQ(first.lowestPitch, -12);
+    EXPECT_EQ(first.highestPitch, -5);
+    EXPECT_EQ(S(MidiVoicesText(list)),
+              "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\n"
+              "1\tBegleitung\t1\t8\t-12\t-5\n"
+              "2\tGesang\t4\t4\t2\t7\n");
+
+    // --voice 1: the accompaniment; each syllable goes to its first note at or after it.
+    EXPECT_EQ(Body(Convert(song, u"lied.mid", 1)),
+              ": 1 1 -12 eins \n: 3 1 -11 ~\n: 5 1 -10 zwei \n: 7 1 -9 ~\n: 9 1 -8 drei \n: 11 1 -7 ~\n"
+              ": 13 1 -6 vier\n: 15 1 -5 ~\n");
+    EXPECT_EQ(Convert(song, u"lied.mid", 2), Convert(song));
+    for (int voice : {3, -1}) {
+        EXPECT_EQ(MidiToUltraStar(song, u"lied.mid", {voice, false}).status, MidiStatus::NoSuchVoice) << voice;
+        EXPECT_FALSE(PrepareSong(song, u"lied.mid", {voice}).ok) << voice;
+    }
+
+    // Without lyrics the voice with the most notes.
+    EXPECT_EQ(ListMidiVoices(TwoVoiceSong(false), u"lied.mid").melody, 1);
+}
+
+TEST(MidiSong, MelodyChoiceCountsOnsetsNotChordNotes) {
+    // Three-note chords on every other syllable would outnumber the sung
+    // notes if every chord note counted.
+    Track chords;
+    for (std::uint32_t tick : {0u, 480u})
+        for (int key : {48, 52, 55}) chords.Note(tick, 960, key);
+    Track voice = Steps(4);
+    for (std::uint32_t i = 0; i < 4; ++i) voice.Lyric(i * 240, "la");
+    const std::string song = Smf(1, 480, {chords, voice});
+    EXPECT_EQ(ListMidiVoices(song, u"lied.mid").melody, 2);
+
+    // Ties: the lower track, then the lower channel.
+    Track a = Steps(2, 5), b = Steps(2, 2);
+    Track words;
+    words.Lyric(0, "x").Lyric(240, "y");
+    EXPECT_EQ(ListMidiVoices(Smf(1, 480, {words, a, b}), u"lied.mid").melody, 1);
+    Track both = Steps(2, 5);
+    both.Note(0, 240, 70, 2).Note(240, 240, 71, 2).Lyric(0, "x").Lyric(240, "y");
+    const MidiVoices tied = ListMidiVoices(Smf(0, 480, {both}), u"lied.mid");
+    ASSERT_EQ(tied.voices.size(), 2u);
+    EXPECT_EQ(tied.voices[0].channel, 3);
+    EXPECT_EQ(tied.melody, 1);
+}
+
+TEST(MidiSong, TextsAreDecodedTogether) {
+    struct Case {
+        const char* name;
+        std::string title, lyric, expectedTitle, expectedLyric;
+    };
+    const Case cases[] = {
+        {"all UTF-8", "@TK\xC3\xB6nig", "Gr\xC3\xBC\xC3\x9F", "K\xC3\xB6nig", "Gr\xC3\xBC\xC3\x9F"},
+        {"Windows-1252", "@TK\xF6nig", "Gr\xFC\xDF \x80", "K\xC3\xB6nig", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC"},
+        // One text that is not UTF-8 makes all of them Windows-1252.
+        {"mixed", "@TK\xF6nig", "Gr\xC3\xBC\xC3\x9F", "K\xC3\xB6nig", "Gr\xC3\x83\xC2\xBC\xC3\x83\xC5\xB8"},
+    };
+    for (const auto& c : cases) {
+        Track t;
+        t.Text(0, c.title).Note(0, 480, 60).Lyric(0, c.lyric);
+        EXPECT_EQ(Convert(Smf(0, 480, {t})), "#TITLE:" + c.expectedTitle + "\n#BPM:120\n#GAP:0\n: 0 4 0 " +
+                                                 c.expectedLyric + "\nE\n")
+            << c.name;
+    }
+    // Characters that would end a song line or the song box never reach the text.
+    Track t;
+    t.Name(std::string("Ti\0tel", 6) + "\xE2\x80\xA8").Note(0, 480, 60).Lyric(0, std::string("a\0b\xE2\x80\xA9", 6));
+    EXPECT_EQ(Convert(Smf(0, 480, {t})), "#TITLE:Titel\n#BPM:120\n#GAP:0\n: 0 4 0 ab\nE\n");
+}
+
+TEST(MidiSong, BrokenFilesAreRefused) {
+    const std::string track = Track{}.Note(0, 480, 60).Chunk();
+    const std::string good = Smf(0, 480, {track});
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"header only", good.substr(0, 14)},
+        {"header cut short", good.substr(0, 12)},
+        {"header length beyond the file", "MThd" + Be(100, 4) + good.substr(8)},
+        {"format 2", Smf(2, 480, {track})},
+        {"unknown format", Smf(7, 480, {track})},
+        {"SMPTE division", Smf(1, 0xE728, {track})},
+        {"division 0", Smf(0, 0, {track})},
+        {"track chunk longer than the file", good.substr(0, good.size() - 1)},
+        {"track chunk past the end", Smf(1, 480, {track}, 2)},
+        {"chunk header cut short", Smf(1, 480, {track, "MTr"})},
+        {"event past the end of its chunk", Smf(0, 480, {Track::ChunkOf("MTrk", Bytes({0, 0x90, 60}))})},
+        {"delta time without event", Smf(0, 480, {Track::ChunkOf("MTrk", Track{}.Note(0, 480, 60).Body(false) + Bytes({0x81}))})},
+        {"delta time of five bytes", Smf(0, 480, {Track::ChunkOf("MTrk", Bytes({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}))})},
+        {"meta event longer than its chunk", Smf(0, 480, {Track::ChunkOf("MTrk", Bytes({0, 0xFF, 0x05, 10, 'a'}))})},
+        {"SysEx longer than its chunk", Smf(0, 480, {Track::ChunkOf("MTrk", Bytes({0, 0xF0, 5, 1, 0xF7}))})},
+        {"running status without status", Smf(0, 480, {Track::ChunkOf("MTrk", Bytes({0, 60, 100}) + Track{}.Note(0, 480, 60).Body())})},
+        {"system message in a track", Smf(0, 480, {Track::ChunkOf("MTrk", Bytes({0, 0xF2, 0, 0}))})},
+        {"no tracks", Smf(0, 480, std::vector<std::string>{})},
+        {"no notes", Smf(0, 480, {Track{}.Lyric(0, "la").Tempo(0, 500'000)})},
+        {"only percussion", Smf(0, 480, {Track{}.Note(0, 480, 36, 9)})},
+        {"only note-ons with velocity 0", Smf(0, 480, {Track{}.On(0, 60, 0, 0)})},
+    };
+    ASSERT_EQ(MidiToUltraStar(good, u"x.mid").status, MidiStatus::Ok);
+    for (const auto& c : cases) {
+        EXPECT_EQ(MidiToUltraStar(c.bytes, u"x.kar").status, MidiStatus::Broken) << c.name;
+        EXPECT_EQ(ListMidiVoices(c.bytes, u"x.kar").status, MidiStatus::Broken) << c.name;
+        const PreparedSong prepared = PrepareSong(c.bytes, u"x.kar");
+        EXPECT_TRUE(prepared.converted) << c.name;
+        EXPECT_FALSE(prepared.ok) << c.name;
+    }
+}
+
+TEST(MidiSong, ReadsWhatTheSpecificationAllows) {
+    // A longer header, an unknown chunk, bytes after the end of a track and
+    // after the last track: all read.
+    const std::string track = Track{}.Note(0, 480, 60).Chunk();
+    const std::string header = "MThd" + Be(8, 4) + Be(1, 2) + Be(2, 2) + Be(480, 2) + Be(0, 2);
+    const std::string file = header + Track::ChunkOf("XFIH", "extra") + track +
+                             Track::ChunkOf("MTrk", Track{}.Note(480, 480, 62).Body() + Bytes({0, 0x90})) +
+                             "trailing bytes";
+    EXPECT_EQ(ListMidiVoices(file, u"lied.mid").voices.size(), 2u);
+    EXPECT_EQ(Body(Convert(file)), ": 0 4 0 ~\n");
+    EXPECT_EQ(Body(Convert(file, u"lied.mid", 2)), ": 4 4 2 ~\n");
+}
+
+TEST(SongSource, MidiFilesAreKnownByTheirHeader) {
+    const std::string midi = Smf(0, 480, {Track{}.Note(0, 480, 60)});
+    const PreparedSong misnamed = PrepareSong(midi, u"lied.txt");
+    EXPECT_TRUE(misnamed.ok);
+    EXPECT_TRUE(misnamed.converted);
+    EXPECT_EQ(misnamed.text, "#TITLE:lied\n#BPM:120\n#GAP:0\n: 0 4 0 ~\nE\n");
+
+    const std::string text = ": 0 1 0 a\n";
+    const PreparedSong plain = PrepareSong(text, u"lied.kar");
+    EXPECT_TRUE(plain.ok);
+    EXPECT_FALSE(plain.converted);
+    EXPECT_EQ(plain.Bytes(text), text);
+}
+
+TEST(SongSource, UltraStarTextOfAnySongFile) {
+    const std::string midi = Smf(0, 480, {Track{}.Note(0, 480, 60)});
+    SongText song = SongUltraStarText(midi, u"a.mid");
+    EXPECT_EQ(song.status, SongTextStatus::Ok);
+    EXPECT_EQ(song.text, "#TITLE:a\n#BPM:120\n#GAP:0\n: 0 4 0 ~\nE\n");
+    EXPECT_EQ(SongUltraStarText(midi, u"a.mid", {}, true).text, "#TITLE:a\r\n#BPM:120\r\n#GAP:0\r\n: 0 4 0 ~\r\nE\r\n");
+    EXPECT_EQ(SongUltraStarText(midi, u"a.mid", {2}).status, SongTextStatus::NoSuchVoice);
+    EXPECT_EQ(SongUltraStarText(midi.substr(0, 20), u"a.mid").status, SongTextStatus::BrokenMidi);
+
+    // A text song: decoded, line breaks made uniform, up to its first NUL.
+    EXPECT_EQ(SongUltraStarText(std::string(": 1 1 1 \xE4\r- 2\r\nE\n\0rest", 22), u"a.txt").text,
+              ": 1 1 1 \xC3\xA4\n- 2\nE\n");
+    EXPECT_EQ(SongUltraStarText(std::string("\xFF\xFE:\0 \0\xE4\0\r\0E\0\n\0", 14), u"a.txt", {}, true).text,
+              ": \xC3\xA4\r\nE\r\n");
+    EXPECT_EQ(SongUltraStarText("\xEF\xBB\xBF\xE4", u"a.txt").status, SongTextStatus::InvalidUtf8);
+}
+
+}  // namespace

@@ -10,7 +10,7 @@ mode=${1:-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libgl-dev
-          qt6-translations-l10n fonts-wine)
+          qt6-translations-l10n fonts-wine qt6-multimedia-dev libfluidsynth-dev timgm6mb-soundfont)
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

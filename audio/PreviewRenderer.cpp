@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <mutex>
 
 #include "SoundFont.h"
@@ -37,6 +38,15 @@ void SilenceFluidSynth() {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
     });
+}
+
+// A SoundFont 2 (or 3) file starts with a RIFF chunk of form "sfbk";
+// FluidSynth's other loaders would complain about anything else on stderr.
+bool LooksLikeSoundFont(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    in.read(head, sizeof head);
+    return in && std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "sfbk";
 }
 
 }  // namespace
@@ -98,6 +108,8 @@ PreviewRenderer::Created PreviewRenderer::Create(std::vector<PreviewNote> notes,
     std::error_code error;
     if (!std::filesystem::is_regular_file(*soundFont, error))
         return {nullptr, u"SoundFont-Datei " + FullPathText(*soundFont) + u" nicht gefunden"};
+    const std::u16string unreadable = u"SoundFont-Datei " + FullPathText(*soundFont) + u" kann nicht gelesen werden";
+    if (!LooksLikeSoundFont(*soundFont)) return {nullptr, unreadable};
 
     SilenceFluidSynth();
     auto impl = std::make_unique<Impl>();
@@ -116,7 +128,7 @@ PreviewRenderer::Created PreviewRenderer::Create(std::vector<PreviewNote> notes,
     impl->synth = new_fluid_synth(impl->settings);
     if (!impl->synth) return {nullptr, u"Zu wenig Arbeitsspeicher"};
     if (fluid_synth_sfload(impl->synth, soundFont->string().c_str(), 1) == FLUID_FAILED)
-        return {nullptr, u"SoundFont-Datei " + FullPathText(*soundFont) + u" kann nicht gelesen werden"};
+        return {nullptr, unreadable};
     fluid_synth_program_change(impl->synth, kChannel, GeneralMidiProgram(templateItem));
     fluid_synth_set_interp_method(impl->synth, -1, FLUID_INTERP_LINEAR);
 

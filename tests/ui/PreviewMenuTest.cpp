@@ -86,6 +86,9 @@ private slots:
             std::unique_ptr<QMenu> again(menu_->CreateContextMenu({10, 10}));
             again->findChild<QAction*>(QStringLiteral("PreviewStop"))->trigger();
             QVERIFY(!menu_->IsPlaying());
+            menu_->Play();  // 0.8 s of notes and the release: it ends by itself
+            QTRY_VERIFY_WITH_TIMEOUT(!menu_->IsPlaying(), 20000);
+            QVERIFY(w_->errors.isEmpty());
         } else {
             QCOMPARE(w_->errors.size(), 1);
             QVERIFY2(w_->errors.front().contains(QStringLiteral("Audioausgabegerät")) ||

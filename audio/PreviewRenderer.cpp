@@ -10,7 +10,6 @@
 
 #include "SoundFont.h"
 #include "TextFile.h"
-#include "WavFile.h"
 
 namespace liedtaster::audio {
 
@@ -24,11 +23,6 @@ struct Event {
     bool on;
     int key;
 };
-
-std::uint32_t FrameAt(double seconds) {
-    return static_cast<std::uint32_t>(std::llround(std::clamp(seconds, 0.0, MaxPreviewSeconds + 60.0) * SampleRate));
-}
-
 
 // FluidSynth reports to stderr by default; its failures reach the user as
 // our own messages instead.
@@ -50,26 +44,6 @@ bool LooksLikeSoundFont(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-int GeneralMidiProgram(int templateItem) {
-    constexpr int kChurchOrgan = 19, kFlute = 73, kTubularBells = 14, kOrchestralHarp = 46, kPiano = 0;
-    switch (templateItem) {
-    case 0:
-    case 5: return kChurchOrgan;
-    case 1:
-    case 4:
-    case 6:
-    case 8: return kFlute;
-    case 2: return kTubularBells;
-    case 3:
-    case 7: return kOrchestralHarp;
-    default: return kPiano;
-    }
-}
-
-std::uint32_t PreviewFrames(std::span<const PreviewNote> notes) {
-    return FrameAt(PreviewEnd(notes)) + FrameAt(ReleaseSeconds);
-}
 
 struct PreviewRenderer::Impl {
     fluid_settings_t* settings = nullptr;
@@ -134,7 +108,7 @@ PreviewRenderer::Created PreviewRenderer::Create(std::vector<PreviewNote> notes,
 
     for (const PreviewNote& note : notes) {
         if (!note.Sounds()) continue;
-        const std::uint32_t on = FrameAt(note.Start), off = FrameAt(note.Start + note.Duration);
+        const std::uint32_t on = PreviewFrameAt(note.Start), off = PreviewFrameAt(note.Start + note.Duration);
         if (off <= on) continue;
         impl->events.push_back({on, true, note.MidiNote});
         impl->events.push_back({off, false, note.MidiNote});
@@ -165,19 +139,6 @@ std::size_t PreviewRenderer::Render(std::int16_t* interleaved, std::size_t frame
         done += static_cast<std::size_t>(n);
     }
     return done;
-}
-
-std::u16string WritePreviewWav(std::vector<PreviewNote> notes, int templateItem, const std::filesystem::path& path,
-                               std::optional<std::filesystem::path> soundFont) {
-    auto created = PreviewRenderer::Create(std::move(notes), templateItem, std::move(soundFont));
-    if (!created.renderer) return created.error;
-    PreviewRenderer& renderer = *created.renderer;
-    return WriteWavFile(path, SampleRate, renderer.TotalFrames(),
-                        [&](std::int16_t* out, std::size_t frames) { return renderer.Render(out, frames); });
-}
-
-std::u16string NoBpmMessage() {
-    return u"Das Lied hat keine gültige #BPM-Angabe; ohne sie kann es nicht angehört werden";
 }
 
 }  // namespace liedtaster::audio

@@ -25,6 +25,9 @@ constexpr double MaxPreviewSeconds = 3600.0;
 // flutes, bells and harps as the items name them; a piano for no item.
 int GeneralMidiProgram(int templateItem);
 
+// The frame at a time in seconds, clamped to the longest preview.
+std::uint32_t PreviewFrameAt(double seconds);
+
 // Frames of a preview: the end of its last note plus the release.
 std::uint32_t PreviewFrames(std::span<const PreviewNote> notes);
 
@@ -32,7 +35,8 @@ class PreviewRenderer {
 public:
     struct Created;
     // Loads the SoundFont (found by FindSoundFont() when soundFont is empty)
-    // and prepares the notes; on failure the German reason.
+    // and prepares the notes; on failure the German reason. A build without
+    // FluidSynth always fails here.
     static Created Create(std::vector<PreviewNote> notes, int templateItem,
                           std::optional<std::filesystem::path> soundFont = std::nullopt);
 

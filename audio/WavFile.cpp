@@ -78,6 +78,16 @@ int WriteAll(std::FILE* file, std::uint32_t sampleRate, std::uint32_t frameCount
     return 0;
 }
 
+std::FILE* OpenFile(const std::filesystem::path& path, const wchar_t* wideMode, const char* mode) {
+#ifdef _WIN32
+    (void)mode;
+    return _wfopen(path.c_str(), wideMode);
+#else
+    (void)wideMode;
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
 }  // namespace
 
 std::u16string FileWriteErrorMessage(std::u16string_view fullPath, std::u16string_view reason) {
@@ -98,7 +108,7 @@ std::u16string WriteWavFile(const std::filesystem::path& path, std::uint32_t sam
     std::FILE* file = nullptr;
     if (direct) {
         errno = 0;
-        file = std::fopen(path.c_str(), "wb");
+        file = OpenFile(path, L"wb", "wb");
         if (!file) return fail(errno ? errno : EACCES);
     } else {
         // A fresh name beside the target, created exclusively so nothing
@@ -108,7 +118,7 @@ std::u16string WriteWavFile(const std::filesystem::path& path, std::uint32_t sam
             target = path;
             target += ".tmp" + std::to_string(random() % 1000000);
             errno = 0;
-            file = std::fopen(target.c_str(), "wbx");
+            file = OpenFile(target, L"wbx", "wbx");
             if (!file && errno != EEXIST) return fail(errno ? errno : EACCES);
         }
         if (!file) return fail(EEXIST);

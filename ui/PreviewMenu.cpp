@@ -110,9 +110,12 @@ void PreviewMenu::Play() {
     Stop();
     try {
         StartPlaying();
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc&) {  // no exception may reach the event loop
         Stop();
         form_.ShowError(QStringLiteral("Zu wenig Arbeitsspeicher"));
+    } catch (const std::exception& error) {
+        Stop();
+        form_.ShowError(QString::fromLocal8Bit(error.what()));
     }
 }
 

@@ -12,7 +12,7 @@ mode=${1:-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libgl-dev
-          qt6-translations-l10n fonts-wine)
+          qt6-translations-l10n fonts-wine qt6-multimedia-dev libfluidsynth-dev timgm6mb-soundfont)
 # dpkg-dev: dpkg-shlibdeps works out the Debian package's dependencies.
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev)
 if [ "$mode" = test ] || [ "$mode" = windows ]; then

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CliMain.h"
+#include "CliPreview.h"
 #include "Conversion.h"
 #include "IntegerText.h"
 #include "KeyLayouts.h"
@@ -40,6 +41,7 @@ constexpr std::string_view kUsage =
     "  --no-lyrics         \"Text\" aus\n"
     "  --no-tildes         \"Tilden\" aus\n"
     "  --crlf              Ausgabe mit CR LF, ohne Zeilenende nach der letzten Zeile\n"
+    "  --wav DATEI         die Vorschau zum Anh\xC3\xB6ren als WAV-Datei schreiben\n"
     "  --help              diese Hilfe\n"
     "\n"
     "Ausgabe: der Tastentext auf der Standardausgabe; Transposition, unspielbare\n"
@@ -62,6 +64,7 @@ struct Options {
     bool optimise = false;
     bool octaveSwitch = true, lyrics = true, tildes = true, crlf = false;
     std::string file = "-";
+    std::optional<std::string> wav;
 };
 
 // A song read from a pipe is held whole; past this it is refused rather
@@ -149,6 +152,9 @@ int CliMain(const std::vector<std::string>& argv) {
                 if (!flag(options.lyrics, false)) return UsageError("--no-lyrics nimmt keinen Wert");
             } else if (name == "--no-tildes") {
                 if (!flag(options.tildes, false)) return UsageError("--no-tildes nimmt keinen Wert");
+            } else if (name == "--wav") {
+                if (!takeValue()) return UsageError("--wav braucht einen Wert");
+                options.wav = value;
             } else if (name == "--crlf") {
                 if (!flag(options.crlf, true)) return UsageError("--crlf nimmt keinen Wert");
             } else {
@@ -233,5 +239,10 @@ int CliMain(const std::vector<std::string>& argv) {
     report += u"\nUnspielbare Noten: " + IntToStr(result.UnplayableCount);
     report += u"\nOktavenwechsel: " + IntToStr(result.OctaveChangeCount) + u"\n";
     WriteUtf16(stderr, report);
+    if (options.wav)
+        if (const auto error = WritePreviewWav(songBytes, settings, Transposition, *options.wav); !error.empty()) {
+            WriteUtf16(stderr, ErrorBoxText(error) + u"\n");
+            return 1;
+        }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -94,6 +94,7 @@ void ConversionPass::EndLine() {
 }
 
 void ConversionPass::Add(const TLine& line) {
+    lastKey_ = NoKey;
     if (line.Pitch == LineBreakMark) {
         if (showResult_) {
             EndLine();
@@ -107,6 +108,7 @@ void ConversionPass::Add(const TLine& line) {
     const std::int8_t target = LowByte(line.Pitch + transposition_);
     const int key = literal_ ? FindKey(settings_.Layout, settings_.Tables, target, CurrentOctave)
                              : lookup_.find(target, CurrentOctave);
+    lastKey_ = key;
     if (key == NoKey) {
         if (showResult_) KeyString += u'X';
         ++result_.UnplayableCount;

@@ -62,6 +62,8 @@ public:
     void Add(const TLine& line);
     // Appends the pending line (without CR LF) and hands back the results.
     ConversionResult Finish();
+    // The key the last Add pressed for a looked-up note; NoKey for an "X".
+    int LastKey() const { return lastKey_; }
 
 private:
     void EndLine();
@@ -77,6 +79,7 @@ private:
     std::u16string KeyString, LyricString;
     std::u16string line_;
     ConversionResult result_;
+    int lastKey_ = NoKey;
 };
 
 // Whether a record is a note the pass looks up (not a line break, and not a

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -55,16 +56,17 @@ std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t available, ch
 
 // Hands the UTF-16 units of the text to put, in order, until put returns
 // false. Line breaks are passed on as they stand; an invalid UTF-8 sequence
-// becomes U+FFFD one byte at a time.
+// becomes U+FFFD one byte at a time. With skipMark the mark the encoding was
+// chosen by is passed over (a whole file starts with one, a piece does not).
 template <typename Put>
-void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put) {
+void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put, bool skipMark = true) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     switch (encoding) {
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: {
         const bool little = encoding == TextEncoding::Utf16LE;
-        for (std::size_t i = 2; i + 1 < n; i += 2)  // an odd last byte is ignored
+        for (std::size_t i = skipMark ? 2 : 0; i + 1 < n; i += 2)  // an odd last byte is ignored
             if (!put(static_cast<char16_t>(little ? (p[i + 1] << 8 | p[i]) : (p[i] << 8 | p[i + 1])))) return;
         return;
     }
@@ -74,7 +76,7 @@ void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put) {
         return;
     case TextEncoding::Utf8WithMark:
     case TextEncoding::Utf8:
-        for (std::size_t i = encoding == TextEncoding::Utf8WithMark ? 3 : 0; i < n;) {
+        for (std::size_t i = skipMark && encoding == TextEncoding::Utf8WithMark ? 3 : 0; i < n;) {
             if (p[i] < 0x80) {
                 if (!put(static_cast<char16_t>(p[i++]))) return;
                 continue;
@@ -99,14 +101,27 @@ void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put) {
 
 bool IsValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
     std::size_t i = 0;
-    while (i < bytes.size()) {
+    while (i < n) {
+        // ASCII runs go by 16 bytes at a time, then by words.
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        std::uint64_t w[2];
+        for (; i + 16 <= n; i += 16) {
+            std::memcpy(w, p + i, 16);
+            if (((w[0] | w[1]) & kHigh) != 0) break;
+        }
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(w, p + i, 8);
+            if ((w[0] & kHigh) != 0) break;
+        }
+        if (i == n) break;
         if (p[i] < 0x80) {
             ++i;
             continue;
         }
         char32_t cp = 0;
-        const std::size_t length = Utf8SequenceLength(p + i, bytes.size() - i, cp);
+        const std::size_t length = Utf8SequenceLength(p + i, n - i, cp);
         if (length == 0) return false;
         i += length;
     }
@@ -176,6 +191,16 @@ void ForEachSongFileLine(std::string_view bytes, const SongFileEncoding& encodin
         return true;
     });
     if (!line.empty()) onLine(line);  // a final empty line is not counted
+}
+
+void AppendDecodedPiece(std::u16string& out, std::string_view piece, TextEncoding encoding) {
+    DecodeUnits(
+        piece, encoding,
+        [&](char16_t c) {
+            out.push_back(c);
+            return true;
+        },
+        false);
 }
 
 std::u16string Utf8ToUtf16(std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace liedtaster {
@@ -34,89 +35,111 @@ SweepCounts Sweep(const TSongLines& SongLines, const ConversionSettings& setting
 
 namespace {
 
-constexpr std::uint8_t kNoKey = 3;
-
 // What the lane loop needs of the settings. Lane j stands for transposition
-// j - 128, so a note of pitch p looks up target (p + 128 + j) mod 256. The
-// answers (new octave, or kNoKey) are laid out twice so every note reads
-// 256 contiguous entries.
+// j - 128, so a note of pitch p looks up target (p + 128 + j) mod 256; the
+// tables are laid out twice so every note reads 256 contiguous entries.
+//
+// The step from octave k for a target is one byte: bits 0-1 the octave
+// change to count, bits 2-3 the new octave, bit 7 set for no key (the
+// octave then stays). The lane state is the octave in bits 2-3 as well, so
+// the byte picked for the lane's octave is all a step needs. The three
+// octaves' bytes are stored as P2, P1 ^ P2 and P0 ^ P2: a pick is then
+// two masked XORs.
 struct LaneTables {
-    alignas(64) std::uint8_t answers[3][512];
-    std::uint8_t startOctave;
-    std::uint8_t countMask;  // 0 where octave changes are not counted
+    alignas(64) std::uint8_t pick[3][512];
+    std::uint8_t startState;
+    bool countChanges;
 };
 
 LaneTables MakeLaneTables(const ConversionSettings& settings) {
     const auto shape = ShapeOf(settings.Layout);
     const KeyLookup lookup(settings.Layout, settings.Tables);
-    LaneTables t;
+    std::uint8_t step[3][256];
     for (int octave = 0; octave < 3; ++octave)
-        for (int b = 0; b < 512; ++b) {
+        for (int target = 0; target < 256; ++target) {
             const int key = octave < shape.octaves
-                                ? lookup.find(static_cast<std::int8_t>(b & 0xFF), static_cast<std::uint8_t>(octave))
+                                ? lookup.find(static_cast<std::int8_t>(target), static_cast<std::uint8_t>(octave))
                                 : NoKey;
-            t.answers[octave][b] = key == NoKey ? kNoKey : static_cast<std::uint8_t>(key / shape.keysPerOctave);
+            const int next = key == NoKey ? octave : key / shape.keysPerOctave;
+            const int change = next > octave ? next - octave : octave - next;
+            step[octave][target] = static_cast<std::uint8_t>(change | next << 2 | (key == NoKey ? 0x80 : 0));
         }
-    t.startOctave = static_cast<std::uint8_t>(shape.startOctave);
+    LaneTables t;
+    for (int b = 0; b < 512; ++b) {
+        const std::uint8_t p2 = step[2][b & 0xFF];
+        t.pick[0][b] = static_cast<std::uint8_t>(step[0][b & 0xFF] ^ p2);
+        t.pick[1][b] = static_cast<std::uint8_t>(step[1][b & 0xFF] ^ p2);
+        t.pick[2][b] = p2;
+    }
+    t.startState = static_cast<std::uint8_t>(shape.startOctave << 2);
     // The 2 x 8 layout counts a change only with the octave-switch option on.
-    t.countMask = settings.Layout == KeyLayout::Layout2x8 && !settings.OctaveSwitch ? 0x00 : 0xFF;
+    t.countChanges = !(settings.Layout == KeyLayout::Layout2x8 && !settings.OctaveSwitch);
     return t;
 }
 
-// The lane loop, W lanes per vector operation. Compiled into each variant
+// The lane loop, W lanes per vector operation, compiled into each variant
 // below with that variant's instruction set. Counters are bytes, flushed
-// before they can wrap (at most 2 per note), and each group of W lanes runs
-// through a whole batch of notes while its state stays in registers.
+// before they can wrap (at most 2 per note). Four groups of W lanes go
+// through a batch of notes side by side: their steps do not depend on each
+// other, so the processor overlaps them.
 template <int W>
 [[gnu::always_inline]] inline void SweepLanes(const LaneTables& t, std::span<const std::int8_t> pitches,
                                               SweepCounts& counts) {
     typedef std::uint8_t V __attribute__((vector_size(W)));
-    constexpr int kGroups = 256 / W;
+    typedef std::int8_t SignedV __attribute__((vector_size(W)));
+    constexpr int kTogether = 256 / W < 4 ? 256 / W : 4;
     constexpr std::size_t kBatch = 127;
-    V three, countMask, zero, one, two;
-    std::memset(&three, kNoKey, W);
-    std::memset(&countMask, t.countMask, W);
+    V zero, four, changeBits, octaveBits;
     std::memset(&zero, 0, W);
-    std::memset(&one, 1, W);
-    std::memset(&two, 2, W);
+    std::memset(&four, 4, W);
+    std::memset(&changeBits, 0x03, W);
+    std::memset(&octaveBits, 0x0C, W);
 
-    alignas(64) std::uint8_t octave[256];
-    for (auto& o : octave) o = t.startOctave;
+    alignas(64) std::uint8_t state[256];
+    std::memset(state, t.startState, sizeof state);
     alignas(64) std::uint32_t unplayableTotal[256] = {};
     alignas(64) std::uint32_t changesTotal[256] = {};
 
+    const auto each = [](auto&& f) {
+        [&]<int... G>(std::integer_sequence<int, G...>) { (f(G), ...); }(std::make_integer_sequence<int, kTogether>());
+    };
     for (std::size_t from = 0; from < pitches.size(); from += kBatch) {
         const std::size_t to = std::min(pitches.size(), from + kBatch);
-        for (int g = 0; g < kGroups; ++g) {
-            V o, unplayable = zero, changes = zero;
-            std::memcpy(&o, octave + g * W, W);
+        for (int first = 0; first < 256; first += kTogether * W) {
+            V o[kTogether], unplayable[kTogether], changes[kTogether];
+            each([&](int g) {
+                std::memcpy(&o[g], state + first + g * W, W);
+                unplayable[g] = zero;
+                changes[g] = zero;
+            });
             for (std::size_t i = from; i < to; ++i) {
-                const int base = ((static_cast<std::uint8_t>(pitches[i]) + 128) & 0xFF) + g * W;
-                V a0, a1, a2;
-                std::memcpy(&a0, t.answers[0] + base, W);
-                std::memcpy(&a1, t.answers[1] + base, W);
-                std::memcpy(&a2, t.answers[2] + base, W);
-                const V v = (a0 & (V)(o == zero)) | (a1 & (V)(o == one)) | (a2 & (V)(o == two));
-                const V missing = (V)(v == three);
-                const V n = (o & missing) | (v & ~missing);
-                const V up = (V)(n > o);
-                const V d = ((n - o) & up) | ((o - n) & ~up);
-                unplayable -= missing;  // missing lanes hold 0xFF
-                changes += d & countMask;
-                o = n;
+                const int base = ((static_cast<std::uint8_t>(pitches[i]) + 128) & 0xFF) + first;
+                each([&](int g) {
+                    V p0, p1, p2;
+                    std::memcpy(&p0, t.pick[0] + base + g * W, W);
+                    std::memcpy(&p1, t.pick[1] + base + g * W, W);
+                    std::memcpy(&p2, t.pick[2] + base + g * W, W);
+                    const V s = p2 ^ (p1 & (V)(o[g] == four)) ^ (p0 & (V)(o[g] == zero));
+                    unplayable[g] -= (V)((SignedV)s < (SignedV)zero);  // true lanes hold 0xFF
+                    changes[g] += s & changeBits;
+                    o[g] = s & octaveBits;
+                });
             }
-            std::memcpy(octave + g * W, &o, W);
-            alignas(64) std::uint8_t u[W], c[W];
-            std::memcpy(u, &unplayable, W);
-            std::memcpy(c, &changes, W);
-            for (int j = 0; j < W; ++j) {
-                unplayableTotal[g * W + j] += u[j];
-                changesTotal[g * W + j] += c[j];
-            }
+            each([&](int g) {
+                std::memcpy(state + first + g * W, &o[g], W);
+                alignas(64) std::uint8_t u[W], c[W];
+                std::memcpy(u, &unplayable[g], W);
+                std::memcpy(c, &changes[g], W);
+                for (int j = 0; j < W; ++j) {
+                    unplayableTotal[first + g * W + j] += u[j];
+                    changesTotal[first + g * W + j] += c[j];
+                }
+            });
         }
     }
     for (int j = 0; j < 256; ++j)
-        counts[j] = {static_cast<std::int32_t>(unplayableTotal[j]), static_cast<std::int32_t>(changesTotal[j])};
+        counts[j] = {static_cast<std::int32_t>(unplayableTotal[j]),
+                     t.countChanges ? static_cast<std::int32_t>(changesTotal[j]) : 0};
 }
 
 void LanesGeneric(const LaneTables& t, std::span<const std::int8_t> pitches, SweepCounts& counts) {

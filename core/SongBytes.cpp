@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "IntegerText.h"
 
@@ -19,6 +21,20 @@ constexpr std::array<bool, 256> StopBytes(bool utf8) {
 }
 constexpr std::array<bool, 256> kUtf8Stops = StopBytes(true);
 constexpr std::array<bool, 256> kByteStops = StopBytes(false);
+
+// The same stops plus the space, for scanning a note line's fields.
+constexpr std::array<bool, 256> FieldStops(bool utf8) {
+    std::array<bool, 256> stop = StopBytes(utf8);
+    stop[' '] = true;
+    return stop;
+}
+constexpr std::array<bool, 256> kUtf8FieldStops = FieldStops(true);
+constexpr std::array<bool, 256> kByteFieldStops = FieldStops(false);
+
+// Whether the UTF-8 bytes at p (of which available remain) are U+2028 or U+2029.
+bool IsUtf8Separator(const unsigned char* p, std::size_t available) {
+    return available >= 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
+}
 constexpr std::size_t kMarkLength[] = {2, 2, 3, 0, 0};  // in TextEncoding order
 
 bool IsWide(TextEncoding encoding) {
@@ -67,24 +83,12 @@ bool SongByteReader::NextLine(std::size_t& start, std::size_t& end) {
         return false;
     }
     start = pos_;
-    std::size_t i = pos_;
-    std::size_t breakLength = 0;  // 0: the text ends here
+    std::size_t breakLength = 0;
     if (!wide_) {
-        const bool* stop = encoding_ == TextEncoding::Windows1252 ? kByteStops.data() : kUtf8Stops.data();
-        for (;; ++i) {
-            while (i < size_ && !stop[p_[i]]) ++i;
-            if (i == size_ || p_[i] == 0) break;
-            if (p_[i] == 0xE2) {
-                if (i + 2 < size_ && p_[i + 1] == 0x80 && (p_[i + 2] == 0xA8 || p_[i + 2] == 0xA9)) {
-                    breakLength = 3;
-                    break;
-                }
-                continue;
-            }
-            breakLength = p_[i] == '\r' && i + 1 < size_ && p_[i + 1] == '\n' ? 2 : 1;
-            break;
-        }
+        end = encoding_ == TextEncoding::Windows1252 ? NarrowLineEnd<false>(start, breakLength)
+                                                      : NarrowLineEnd<true>(start, breakLength);
     } else {
+        std::size_t i = start;
         for (; i < size_; ++i) {
             const char16_t c = UnitAt(i);
             if (c == 0) break;
@@ -93,17 +97,131 @@ bool SongByteReader::NextLine(std::size_t& start, std::size_t& end) {
                 break;
             }
         }
+        end = i;
     }
-    end = i;
+    return EndLineAt(start, end, breakLength);
+}
+
+// Moves past the line [start, end) and its break; breakLength 0 means the
+// text ends there. Whether the line counts: a final empty line does not.
+bool SongByteReader::EndLineAt(std::size_t start, std::size_t end, std::size_t breakLength) {
     if (breakLength == 0) {
         done_ = true;
-        return end > start;  // a final empty line does not count
+        return end > start;
     }
-    pos_ = i + breakLength;
+    pos_ = end + breakLength;
     return true;
 }
 
+// The end of the 8-bit line that goes on at i, and the length of its break
+// (0 at the end of the text: its end or a NUL).
+template <bool Utf8>
+std::size_t SongByteReader::NarrowLineEnd(std::size_t i, std::size_t& breakLength) const {
+    const bool* stop = Utf8 ? kUtf8Stops.data() : kByteStops.data();
+    for (;; ++i) {
+        // Eight bytes at a time while none is below 0x0E (nor, in UTF-8, at
+        // or above 0x80); the byte loop then finds the stop exactly.
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        for (std::uint64_t w; i + 8 <= size_; i += 8) {
+            std::memcpy(&w, p_ + i, 8);
+            if ((((w - 0x0E * kOnes) & ~w) | (Utf8 ? w : 0)) & kHigh) break;
+        }
+        while (i < size_ && !stop[p_[i]]) ++i;
+        if (i == size_ || p_[i] == 0) {
+            breakLength = 0;
+            return i;
+        }
+        if (p_[i] == 0xE2) {
+            if (!IsUtf8Separator(p_ + i, size_ - i)) continue;
+            breakLength = 3;
+            return i;
+        }
+        breakLength = p_[i] == '\r' && i + 1 < size_ && p_[i + 1] == '\n' ? 2 : 1;
+        return i;
+    }
+}
+
+// The next record of an 8-bit text: a note line's spaces are found on the
+// way to its end, so each byte is looked at once.
+template <bool Utf8>
+bool SongByteReader::NarrowNext(SongRecord& record) {
+    const bool* fieldStop = Utf8 ? kUtf8FieldStops.data() : kByteFieldStops.data();
+    while (!done_) {
+        if (pos_ >= size_) {
+            done_ = true;
+            return false;
+        }
+        const std::size_t start = pos_;
+        const unsigned char first = p_[start];
+        const bool note = first == ':' || first == '*' || first == 'g';
+        std::size_t spaceAt[4];
+        int spaces = 0;
+        std::size_t i = start;
+        if (note) {
+            ++i;
+            // Eight bytes at a time: bit masks mark the spaces and the bytes
+            // that may end the line; only those are looked at one by one.
+            constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+            constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+            bool atStop = false;
+            while (spaces < 4 && !atStop && i + 8 <= size_) {
+                std::uint64_t w;
+                std::memcpy(&w, p_ + i, 8);
+                const std::uint64_t x = w ^ (0x20 * kOnes);
+                std::uint64_t m = ~(((x & kLow7) + kLow7) | x | kLow7);  // bytes equal to a space
+                m |= ~((w & kLow7) + 0x72 * kOnes) & ~w & kHigh;      // bytes below 0x0E
+                if (Utf8) m |= w & kHigh;
+                std::size_t next = i + 8;
+                for (; m != 0; m &= m - 1) {
+                    const std::size_t at = i + (static_cast<std::size_t>(std::countr_zero(m)) >> 3);
+                    const unsigned char b = p_[at];
+                    if (b == ' ') {
+                        spaceAt[spaces++] = at;
+                        if (spaces == 4) {
+                            next = at + 1;
+                            break;
+                        }
+                    } else if (fieldStop[b] && !(Utf8 && b == 0xE2 && !IsUtf8Separator(p_ + at, size_ - at))) {
+                        next = at;
+                        atStop = true;
+                        break;
+                    }
+                }
+                i = next;
+            }
+            for (; spaces < 4 && !atStop;) {
+                while (i < size_ && !fieldStop[p_[i]]) ++i;
+                if (i == size_) break;
+                if (p_[i] == ' ') {
+                    spaceAt[spaces++] = i++;
+                    if (spaces == 4) break;
+                } else if (Utf8 && p_[i] == 0xE2 && !IsUtf8Separator(p_ + i, size_ - i)) {
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+        }
+        std::size_t breakLength = 0;
+        const std::size_t end = NarrowLineEnd<Utf8>(i, breakLength);
+        if (!EndLineAt(start, end, breakLength)) return false;
+        if (first == '-') {
+            record = {LineBreakMark, {}, {}, false, encoding_};
+            return true;
+        }
+        if (!note) continue;
+        if (end - start > MaxSongBoxLineLength) {
+            if (RecordOfLongLine(start, end, record)) return true;
+            continue;
+        }
+        NoteFields<false>(end, spaceAt, spaces, record);
+        return true;
+    }
+    return false;
+}
 bool SongByteReader::Next(SongRecord& record) {
+    if (!wide_)
+        return encoding_ == TextEncoding::Windows1252 ? NarrowNext<false>(record) : NarrowNext<true>(record);
     std::size_t start = 0, end = 0;
     while (NextLine(start, end))
         if (RecordOfLine(start, end, record)) return true;
@@ -121,12 +239,26 @@ bool SongByteReader::RecordOfLine(std::size_t start, std::size_t end, SongRecord
     // Every unit is at least one byte, so a line of up to 4096 bytes is
     // within the box's cut; a longer one is decoded and cut first.
     if (end - start > MaxSongBoxLineLength) return RecordOfLongLine(start, end, record);
-
     std::size_t spaceAt[4];
     int spaces = 0;
     for (std::size_t i = start; i < end && spaces < 4; ++i)
         if (UnitAt(i) == u' ') spaceAt[spaces++] = i;
-    const std::size_t unit = wide_ ? 2 : 1;
+    if (wide_)
+        NoteFields<true>(end, spaceAt, spaces, record);
+    else
+        NoteFields<false>(end, spaceAt, spaces, record);
+    return true;
+}
+
+// Pitch and syllable of a note line ending at end, from its first spaces
+// (every space counts until four have been seen).
+template <bool Wide>
+void SongByteReader::NoteFields(std::size_t end, const std::size_t* spaceAt, int spaces, SongRecord& record) {
+    const auto unitAt = [&](std::size_t i) -> char16_t {
+        if constexpr (Wide) return UnitAt(i);
+        return p_[i];  // only ever compared with ASCII characters
+    };
+    constexpr std::size_t unit = Wide ? 2 : 1;
     const auto piece = [&](std::size_t from, std::size_t to) {
         return std::string_view(reinterpret_cast<const char*>(p_ + from * unit), (to - from) * unit);
     };
@@ -140,12 +272,12 @@ bool SongByteReader::RecordOfLine(std::size_t start, std::size_t end, SongRecord
         const std::size_t from = spaceAt[2] + 1;
         const std::size_t to = spaces == 4 ? spaceAt[3] : end;
         std::size_t i = from;
-        const bool negative = i < to && UnitAt(i) == u'-';
-        if (i < to && (UnitAt(i) == u'-' || UnitAt(i) == u'+')) ++i;
+        const bool negative = i < to && unitAt(i) == u'-';
+        if (i < to && (unitAt(i) == u'-' || unitAt(i) == u'+')) ++i;
         std::int32_t magnitude = 0;
         std::size_t digits = 0;
         for (; i < to && digits <= 9; ++i, ++digits) {
-            const char16_t c = UnitAt(i);
+            const char16_t c = unitAt(i);
             if (c < u'0' || c > u'9') break;
             magnitude = digits < 9 ? magnitude * 10 + (c - u'0') : magnitude;
         }
@@ -158,7 +290,6 @@ bool SongByteReader::RecordOfLine(std::size_t start, std::size_t end, SongRecord
         }
     }
     record.Pitch = LowByte(value);
-    return true;
 }
 
 bool SongByteReader::RecordOfLongLine(std::size_t start, std::size_t end, SongRecord& record) {

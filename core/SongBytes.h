@@ -42,7 +42,14 @@ public:
 
 private:
     bool NextLine(std::size_t& start, std::size_t& end);
+    bool EndLineAt(std::size_t start, std::size_t end, std::size_t breakLength);
+    template <bool Utf8>
+    std::size_t NarrowLineEnd(std::size_t i, std::size_t& breakLength) const;
+    template <bool Utf8>
+    bool NarrowNext(SongRecord& record);
     bool RecordOfLine(std::size_t start, std::size_t end, SongRecord& record);
+    template <bool Wide>
+    void NoteFields(std::size_t end, const std::size_t* spaceAt, int spaces, SongRecord& record);
     bool RecordOfLongLine(std::size_t start, std::size_t end, SongRecord& record);
     char16_t UnitAt(std::size_t i) const;
 

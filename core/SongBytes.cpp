@@ -253,7 +253,7 @@ bool SongByteReader::RecordOfLine(std::size_t start, std::size_t end, SongRecord
 // Pitch and syllable of a note line ending at end, from its first spaces
 // (every space counts until four have been seen).
 template <bool Wide>
-void SongByteReader::NoteFields(std::size_t end, const std::size_t* spaceAt, int spaces, SongRecord& record) {
+[[gnu::always_inline]] inline void SongByteReader::NoteFields(std::size_t end, const std::size_t* spaceAt, int spaces, SongRecord& record) {
     const auto unitAt = [&](std::size_t i) -> char16_t {
         if constexpr (Wide) return UnitAt(i);
         return p_[i];  // only ever compared with ASCII characters
@@ -321,6 +321,7 @@ TSongLines ReadSongBytes(std::string_view bytes, const SongFileEncoding& encodin
 std::vector<std::int8_t> LookedUpPitches(std::string_view bytes, const SongFileEncoding& encoding,
                                          const ConversionSettings& settings) {
     std::vector<std::int8_t> pitches;
+    pitches.reserve(bytes.size() / 16);  // note lines are rarely shorter
     SongByteReader reader(bytes, encoding);
     SongRecord record;
     while (reader.Next(record))

@@ -58,6 +58,16 @@ void SongRecord::SyllableTo(std::u16string& out) const {
         out.assign(syllableText);
         return;
     }
+    if (!IsWide(encoding)) {
+        // Plain ASCII (the usual syllable) is the same in every 8-bit encoding.
+        std::size_t ascii = 0;
+        while (ascii < syllableBytes.size() && static_cast<unsigned char>(syllableBytes[ascii]) < 0x80) ++ascii;
+        if (ascii == syllableBytes.size()) {
+            out.resize(ascii);
+            for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(syllableBytes[i]);
+            return;
+        }
+    }
     AppendDecodedPiece(out, syllableBytes, encoding);
 }
 
@@ -308,6 +318,7 @@ bool SongByteReader::RecordOfLongLine(std::size_t start, std::size_t end, SongRe
 
 TSongLines ReadSongBytes(std::string_view bytes, const SongFileEncoding& encoding) {
     TSongLines lines;
+    lines.reserve(bytes.size() / 16);  // note lines are rarely shorter
     SongByteReader reader(bytes, encoding);
     SongRecord record;
     while (reader.Next(record)) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -50,7 +51,9 @@ constexpr KeyGroup kKeyGroups[] = {
 // document turns U+FDD0 and U+FDD1 into line breaks and may drop a U+FEFF or
 // U+FFFE at the start.
 bool BoxKeepsLines(std::u16string_view text) {
-    return text.find_first_of(u"\uFDD0\uFDD1\uFEFF\uFFFE") == std::u16string_view::npos;
+    return std::none_of(text.begin(), text.end(), [](char16_t c) {
+        return c >= 0xFDD0 && (c <= 0xFDD1 || c == 0xFEFF || c == 0xFFFE);
+    });
 }
 
 template <typename T>

@@ -128,13 +128,21 @@ bool SongByteReader::EndLineAt(std::size_t start, std::size_t end, std::size_t b
 template <bool Utf8>
 std::size_t SongByteReader::NarrowLineEnd(std::size_t i, std::size_t& breakLength) const {
     const bool* stop = Utf8 ? kUtf8Stops.data() : kByteStops.data();
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
     for (;; ++i) {
-        // Eight bytes at a time while none is below 0x0E (nor, in UTF-8, at
-        // or above 0x80); the byte loop then finds the stop exactly.
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        // Eight bytes at a time: exact masks of NUL, LF and CR (and in UTF-8
+        // of the bytes from 0x80 on, where U+2028 and U+2029 start) lead
+        // straight to the first candidate; the byte loop checks it.
         for (std::uint64_t w; i + 8 <= size_; i += 8) {
             std::memcpy(&w, p_ + i, 8);
-            if ((((w - 0x0E * kOnes) & ~w) | (Utf8 ? w : 0)) & kHigh) break;
+            const std::uint64_t m = zeroBytes(w) | zeroBytes(w ^ ('\n' * kOnes)) | zeroBytes(w ^ ('\r' * kOnes)) |
+                                    (Utf8 ? w & kHigh : 0);
+            if (m != 0) {
+                i += static_cast<std::size_t>(std::countr_zero(m)) >> 3;
+                break;
+            }
         }
         while (i < size_ && !stop[p_[i]]) ++i;
         if (i == size_ || p_[i] == 0) {

@@ -17,6 +17,7 @@
 #include "IntegerText.h"
 #include "KeyLayouts.h"
 #include "Messages.h"
+#include "SongBytes.h"
 #include "SongFile.h"
 #include "SongReader.h"
 #include "SongSource.h"
@@ -207,17 +208,11 @@ int CliMain(const std::vector<std::string>& argv) {
         return 1;
     }
 
-    // The song is read line by line twice (for the sweep, then for the key
+    // The song is read from its bytes twice (for the sweep, then for the key
     // text) rather than held whole: a large song needs little memory.
     std::int8_t Transposition = options.transpose;
-    if (options.optimise) {
-        std::vector<std::int8_t> pitches;
-        ForEachSongFileLine(songBytes, encoding, [&](std::u16string_view line) {
-            if (const auto record = ReadSongLine(line); record && IsLookedUp(*record, settings))
-                pitches.push_back(record->Pitch);
-        });
-        Transposition = BestOf(SweepPitches(pitches, settings)).transposition;
-    }
+    if (options.optimise)
+        Transposition = BestOf(SweepPitches(LookedUpPitches(songBytes, encoding, settings), settings)).transposition;
 
     OutputBuffer out;
     bool firstLine = true;
@@ -228,9 +223,7 @@ int CliMain(const std::vector<std::string>& argv) {
         if (!options.crlf) out.text += '\n';
         out.FlushIfFull();
     });
-    ForEachSongFileLine(songBytes, encoding, [&](std::u16string_view line) {
-        if (const auto record = ReadSongLine(line)) pass.Add(*record);
-    });
+    AddSongBytes(pass, songBytes, encoding, settings, true);
     const ConversionResult result = pass.Finish();
     out.Flush();
 

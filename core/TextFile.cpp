@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #ifdef _WIN32
@@ -58,16 +59,17 @@ std::size_t Utf8SequenceLength(const unsigned char* p, std::size_t available, ch
 
 // Hands the UTF-16 units of the text to put, in order, until put returns
 // false. Line breaks are passed on as they stand; an invalid UTF-8 sequence
-// becomes U+FFFD one byte at a time.
+// becomes U+FFFD one byte at a time. With skipMark the mark the encoding was
+// chosen by is passed over (a whole file starts with one, a piece does not).
 template <typename Put>
-void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put) {
+void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put, bool skipMark = true) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
     switch (encoding) {
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: {
         const bool little = encoding == TextEncoding::Utf16LE;
-        for (std::size_t i = 2; i + 1 < n; i += 2)  // an odd last byte is ignored
+        for (std::size_t i = skipMark ? 2 : 0; i + 1 < n; i += 2)  // an odd last byte is ignored
             if (!put(static_cast<char16_t>(little ? (p[i + 1] << 8 | p[i]) : (p[i] << 8 | p[i + 1])))) return;
         return;
     }
@@ -77,7 +79,7 @@ void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put) {
         return;
     case TextEncoding::Utf8WithMark:
     case TextEncoding::Utf8:
-        for (std::size_t i = encoding == TextEncoding::Utf8WithMark ? 3 : 0; i < n;) {
+        for (std::size_t i = skipMark && encoding == TextEncoding::Utf8WithMark ? 3 : 0; i < n;) {
             if (p[i] < 0x80) {
                 if (!put(static_cast<char16_t>(p[i++]))) return;
                 continue;
@@ -102,14 +104,27 @@ void DecodeUnits(std::string_view bytes, TextEncoding encoding, Put&& put) {
 
 bool IsValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
     std::size_t i = 0;
-    while (i < bytes.size()) {
+    while (i < n) {
+        // ASCII runs go by 16 bytes at a time, then by words.
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        std::uint64_t w[2];
+        for (; i + 16 <= n; i += 16) {
+            std::memcpy(w, p + i, 16);
+            if (((w[0] | w[1]) & kHigh) != 0) break;
+        }
+        for (; i + 8 <= n; i += 8) {
+            std::memcpy(w, p + i, 8);
+            if ((w[0] & kHigh) != 0) break;
+        }
+        if (i == n) break;
         if (p[i] < 0x80) {
             ++i;
             continue;
         }
         char32_t cp = 0;
-        const std::size_t length = Utf8SequenceLength(p + i, bytes.size() - i, cp);
+        const std::size_t length = Utf8SequenceLength(p + i, n - i, cp);
         if (length == 0) return false;
         i += length;
     }
@@ -181,6 +196,16 @@ void ForEachSongFileLine(std::string_view bytes, const SongFileEncoding& encodin
     if (!line.empty()) onLine(line);  // a final empty line is not counted
 }
 
+void AppendDecodedPiece(std::u16string& out, std::string_view piece, TextEncoding encoding) {
+    DecodeUnits(
+        piece, encoding,
+        [&](char16_t c) {
+            out.push_back(c);
+            return true;
+        },
+        false);
+}
+
 std::u16string Utf8ToUtf16(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
@@ -199,7 +224,13 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 void AppendUtf8(std::string& out, std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // The ASCII start of the text (often all of it) is written in one go.
+    std::size_t ascii = 0;
+    while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+    const std::size_t at = out.size();
+    out.resize(at + ascii);
+    for (std::size_t i = 0; i < ascii; ++i) out[at + i] = static_cast<char>(text[i]);
+    for (std::size_t i = ascii; i < text.size(); ++i) {
         char32_t cp = text[i];
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));

@@ -41,6 +41,11 @@ void ForEachSongFileLine(std::string_view bytes, const SongFileEncoding& encodin
 
 bool IsValidUtf8(std::string_view bytes);
 
+// Appends the UTF-16 text of a piece of a song file's text, after its mark:
+// whole units for UTF-16; invalid UTF-8 becomes U+FFFD as in DecodeSongFile.
+// Line breaks are kept as they stand.
+void AppendDecodedPiece(std::u16string& out, std::string_view piece, TextEncoding encoding);
+
 // Lenient conversions for the command line: invalid sequences and unpaired
 // surrogates become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view bytes);

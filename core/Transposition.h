@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Conversion.h"
 
@@ -34,6 +35,19 @@ SweepCounts Sweep(const TSongLines& SongLines, const ConversionSettings& setting
 // The same over the pitches of the looked-up notes only (IsLookedUp), in
 // song order: all a sweep needs of a song.
 SweepCounts SweepPitches(std::span<const std::int8_t> pitches, const ConversionSettings& settings);
+
+// The lane loop is compiled once per instruction set; SweepPitches takes the
+// fastest one the processor runs (a check of a few instructions per call).
+// Generic is the baseline x86-64 build (SSE2) on x86-64 and the portable
+// build elsewhere.
+enum class SweepVariant { Generic, Avx2, Avx512bw };
+std::u16string_view SweepVariantName(SweepVariant variant);
+// The variants this processor can run, the fastest last.
+std::vector<SweepVariant> SweepVariantsHere();
+// SweepPitches with a given variant; one the processor cannot run falls
+// back to Generic.
+SweepCounts SweepPitchesWith(SweepVariant variant, std::span<const std::int8_t> pitches,
+                             const ConversionSettings& settings);
 
 // The same as 256 literal passes in a row: the reference.
 SweepCounts SweepLiteral(const TSongLines& SongLines, const ConversionSettings& settings);

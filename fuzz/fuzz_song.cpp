@@ -2,9 +2,9 @@
 // choose the settings, then key box texts up to a 0x1F byte (comma separated),
 // then the song file's bytes.
 //
-// Checked besides "no crash": the line-by-line reading agrees with the whole
-// text read through the song box, the shipped lookup and sweep agree with the
-// literal two-scan passes.
+// Checked besides "no crash": the line-by-line and the byte-level reading
+// agree with the whole text read through the song box, the shipped lookup
+// and every compiled sweep variant agree with the literal two-scan passes.
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "Conversion.h"
 #include "IntegerText.h"
 #include "KeyLayouts.h"
+#include "SongBytes.h"
 #include "TextFile.h"
 #include "Transposition.h"
 
@@ -72,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(streamed == lines.size());
 
     const TSongLines song = ReadSongLines(lines);
+    // The byte-level reader gives the same records.
+    const TSongLines fromBytes = ReadSongBytes(input, encoding);
+    Check(fromBytes.size() == song.size());
+    for (std::size_t i = 0; i < song.size(); ++i)
+        Check(fromBytes[i].Pitch == song[i].Pitch && fromBytes[i].Syllable == song[i].Syllable);
     const auto shown = Convert(song, settings, transposition, true);
     const auto literal = ConvertLiteral(song, settings, transposition, true);
     Check(shown.OutputText == literal.OutputText);
@@ -80,7 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)Utf16ToUtf8(shown.OutputText);
     (void)KeyLabel(transposition, item);
 
+    ConversionPass pass(settings, transposition, true);
+    AddSongBytes(pass, input, encoding, settings, true);
+    Check(pass.Finish().OutputText == shown.OutputText);
+
     const SweepCounts counts = Sweep(song, settings);
+    // Every compiled lane loop this processor runs agrees.
+    const auto pitches = LookedUpPitches(input, encoding, settings);
+    for (const auto variant : SweepVariantsHere()) Check(SweepPitchesWith(variant, pitches, settings) == counts);
     Check(counts[transposition + 128] == (PassCounts{shown.UnplayableCount, shown.OctaveChangeCount}));
     // A few more lanes against literal passes (all 256 would slow fuzzing down).
     for (int t : {transposition + 1, -128, 127}) {

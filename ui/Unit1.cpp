@@ -12,12 +12,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
 #include "ErrorBox.h"
 #include "IntegerText.h"
 #include "Messages.h"
+#include "SongBytes.h"
 #include "SongSource.h"
 #include "TextFile.h"
 #include "Transposition.h"
@@ -44,6 +46,15 @@ constexpr KeyGroup kKeyGroups[] = {
     {8, u"Obere Oktave", 368, 352, 30, 8, 35, 43},   {9, u"Untere Oktave", 8, 232, 38, 8, 20, 28},
     {10, u"Mittlere Oktave", 248, 232, 46, 8, 20, 28}, {11, u"Obere Oktave", 488, 232, 54, 8, 20, 28},
 };
+
+// Whether the song box shows the text with the same lines: its text
+// document turns U+FDD0 and U+FDD1 into line breaks and may drop a U+FEFF or
+// U+FFFE at the start.
+bool BoxKeepsLines(std::u16string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char16_t c) {
+        return c >= 0xFDD0 && (c <= 0xFDD1 || c == 0xFEFF || c == 0xFFFE);
+    });
+}
 
 template <typename T>
 T* Named(T* widget, const QString& name) {
@@ -245,8 +256,9 @@ void TForm1::EditChange() {
 }
 
 void TForm1::Memo1Exit() {
-    const std::u16string text = Memo1->RawText();
-    SongLines = ReadSongLines(SongBoxLines(text));
+    // Read in place: the box's raw text with U+2029 between its lines.
+    const QString text = Memo1->document()->toRawText();
+    SongLines = ReadSongText(std::u16string_view(QStringView(text).utf16(), static_cast<std::size_t>(text.size())));
 }
 
 void TForm1::Button3Click(bool ShowResult) {
@@ -330,12 +342,24 @@ void TForm1::OpenSong(const QString& path) {
         ShowError(Q(MidiFileErrorMessage(fullPath.toStdU16String())));
         return;
     }
-    const DecodedText decoded = DecodeSongFile(prepared.Bytes(file.bytes));
+    const std::string_view songBytes = prepared.Bytes(file.bytes);
+    DecodedText decoded = DecodeSongFile(songBytes);
     if (!decoded.ok) {
         ShowError(Q(FileUtf8ErrorMessage(fullPath.toStdU16String())));
         return;
     }
-    LoadSongText(Q(UpToFirstNul(decoded.text)));
+    const std::u16string_view text = UpToFirstNul(decoded.text);
+    const bool boxKeepsLines = BoxKeepsLines(text);
+    const QString shown = Q(text);
+    std::u16string().swap(decoded.text);
+    if (!boxKeepsLines) {
+        LoadSongText(shown);
+        return;
+    }
+    // The box holds the file's lines as they are, so the song is read from
+    // the file's bytes: much faster than taking a long text back out of it.
+    Memo1->setPlainText(shown);
+    SongLines = ReadSongBytes(songBytes, SongFileEncoding{decoded.ok, decoded.encoding});
 }
 
 void TForm1::Button5Click() {

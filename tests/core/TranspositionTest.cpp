@@ -57,12 +57,28 @@ TSongLines RandomSong(std::mt19937& random, int notes) {
     return song;
 }
 
-TEST(Sweep, AgreesWithTheLiteralPasses) {
+std::vector<std::int8_t> LookedUpPitches(const TSongLines& song, const ConversionSettings& settings) {
+    std::vector<std::int8_t> pitches;
+    for (const auto& line : song)
+        if (IsLookedUp(line, settings)) pitches.push_back(line.Pitch);
+    return pitches;
+}
+
+TEST(Sweep, EveryVariantAgreesWithTheLiteralPasses) {
+    const auto variants = SweepVariantsHere();
+    ASSERT_FALSE(variants.empty());
+    EXPECT_EQ(variants.front(), SweepVariant::Generic);
     std::mt19937 random(2026);
     for (int round = 0; round < 40; ++round) {
         const auto settings = RandomSettings(random);
-        const auto song = RandomSong(random, 1 + static_cast<int>(random() % 300));
-        ASSERT_EQ(Sweep(song, settings), SweepLiteral(song, settings)) << "round " << round;
+        // Lengths across several 127-note counter batches.
+        const auto song = RandomSong(random, 1 + static_cast<int>(random() % 600));
+        const auto literal = SweepLiteral(song, settings);
+        ASSERT_EQ(Sweep(song, settings), literal) << "round " << round;
+        const auto pitches = LookedUpPitches(song, settings);
+        for (const auto variant : variants)
+            ASSERT_EQ(SweepPitchesWith(variant, pitches, settings), literal)
+                << "round " << round << " variant " << S(SweepVariantName(variant));
     }
 }
 
@@ -72,9 +88,11 @@ TEST(Sweep, CountersSurviveLongSongs) {
     settings.Tables.Keys3x7 = Template3x7Major;
     TSongLines song;
     for (int i = 0; i < 40000; ++i) song.push_back({static_cast<std::int8_t>(i % 2 ? -12 : 23), u"a"});
-    const auto counts = Sweep(song, settings);
-    EXPECT_EQ(counts[128], (PassCounts{0, 1 + 2 * 39999}));
-    EXPECT_EQ(counts, SweepLiteral(song, settings));
+    const auto literal = SweepLiteral(song, settings);
+    EXPECT_EQ(literal[128], (PassCounts{0, 1 + 2 * 39999}));
+    const auto pitches = LookedUpPitches(song, settings);
+    for (const auto variant : SweepVariantsHere())
+        EXPECT_EQ(SweepPitchesWith(variant, pitches, settings), literal) << S(SweepVariantName(variant));
 }
 
 TEST(Sweep, BestIsFewestUnplayableThenFewestChangesThenLowest) {

@@ -1,0 +1,371 @@
+#include "SongBytes.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "IntegerText.h"
+
+namespace liedtaster {
+
+namespace {
+
+// For 8-bit encodings: bytes that may end a line or the text (NUL, LF, CR,
+// and in UTF-8 the lead byte E2 of U+2028 and U+2029).
+constexpr std::array<bool, 256> StopBytes(bool utf8) {
+    std::array<bool, 256> stop{};
+    stop[0] = stop['\n'] = stop['\r'] = true;
+    stop[0xE2] = utf8;
+    return stop;
+}
+constexpr std::array<bool, 256> kUtf8Stops = StopBytes(true);
+constexpr std::array<bool, 256> kByteStops = StopBytes(false);
+
+// The same stops plus the space, for scanning a note line's fields.
+constexpr std::array<bool, 256> FieldStops(bool utf8) {
+    std::array<bool, 256> stop = StopBytes(utf8);
+    stop[' '] = true;
+    return stop;
+}
+constexpr std::array<bool, 256> kUtf8FieldStops = FieldStops(true);
+constexpr std::array<bool, 256> kByteFieldStops = FieldStops(false);
+
+// Whether the UTF-8 bytes at p (of which available remain) are U+2028 or U+2029.
+bool IsUtf8Separator(const unsigned char* p, std::size_t available) {
+    return available >= 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
+}
+constexpr std::size_t kMarkLength[] = {2, 2, 3, 0, 0};  // in TextEncoding order
+
+bool IsWide(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+}
+
+}  // namespace
+
+bool SongRecord::HasTilde() const {
+    if (decoded) return syllableText.find(u'~') != std::u16string_view::npos;
+    if (!IsWide(encoding)) return syllableBytes.find('~') != std::string_view::npos;
+    const bool little = encoding == TextEncoding::Utf16LE;
+    for (std::size_t i = 0; i + 1 < syllableBytes.size(); i += 2)
+        if (syllableBytes[i + (little ? 0 : 1)] == '~' && syllableBytes[i + (little ? 1 : 0)] == 0) return true;
+    return false;
+}
+
+void SongRecord::SyllableTo(std::u16string& out) const {
+    out.clear();
+    if (decoded) {
+        out.assign(syllableText);
+        return;
+    }
+    if (!IsWide(encoding)) {
+        // Plain ASCII (the usual syllable) is the same in every 8-bit encoding.
+        std::size_t ascii = 0;
+        while (ascii < syllableBytes.size() && static_cast<unsigned char>(syllableBytes[ascii]) < 0x80) ++ascii;
+        if (ascii == syllableBytes.size()) {
+            out.resize(ascii);
+            for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(syllableBytes[i]);
+            return;
+        }
+    }
+    AppendDecodedPiece(out, syllableBytes, encoding);
+}
+
+SongByteReader::SongByteReader(std::string_view bytes, const SongFileEncoding& encoding)
+    : encoding_(encoding.encoding), wide_(IsWide(encoding.encoding)), done_(!encoding.ok) {
+    const std::size_t mark = std::min(bytes.size(), kMarkLength[static_cast<int>(encoding.encoding)]);
+    p_ = reinterpret_cast<const unsigned char*>(bytes.data()) + mark;
+    size_ = (bytes.size() - mark) / (wide_ ? 2 : 1);  // an odd last byte of UTF-16 is ignored
+}
+
+char16_t SongByteReader::UnitAt(std::size_t i) const {
+    if (!wide_) return p_[i];  // only ever compared with ASCII characters
+    return encoding_ == TextEncoding::Utf16LE ? static_cast<char16_t>(p_[2 * i + 1] << 8 | p_[2 * i])
+                                              : static_cast<char16_t>(p_[2 * i] << 8 | p_[2 * i + 1]);
+}
+
+// The next line [start, end) in units, as the song box splits its text: at
+// CR LF, a lone CR or LF, U+2028 and U+2029; the text ends at the first NUL;
+// a final empty line does not count.
+bool SongByteReader::NextLine(std::size_t& start, std::size_t& end) {
+    if (done_ || pos_ >= size_) {
+        done_ = true;
+        return false;
+    }
+    start = pos_;
+    std::size_t breakLength = 0;
+    if (!wide_) {
+        end = encoding_ == TextEncoding::Windows1252 ? NarrowLineEnd<false>(start, breakLength)
+                                                      : NarrowLineEnd<true>(start, breakLength);
+    } else {
+        std::size_t i = start;
+        for (; i < size_; ++i) {
+            const char16_t c = UnitAt(i);
+            if (c == 0) break;
+            if (c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029') {
+                breakLength = c == u'\r' && i + 1 < size_ && UnitAt(i + 1) == u'\n' ? 2 : 1;
+                break;
+            }
+        }
+        end = i;
+    }
+    return EndLineAt(start, end, breakLength);
+}
+
+// Moves past the line [start, end) and its break; breakLength 0 means the
+// text ends there. Whether the line counts: a final empty line does not.
+bool SongByteReader::EndLineAt(std::size_t start, std::size_t end, std::size_t breakLength) {
+    if (breakLength == 0) {
+        done_ = true;
+        return end > start;
+    }
+    pos_ = end + breakLength;
+    return true;
+}
+
+// The end of the 8-bit line that goes on at i, and the length of its break
+// (0 at the end of the text: its end or a NUL).
+template <bool Utf8>
+std::size_t SongByteReader::NarrowLineEnd(std::size_t i, std::size_t& breakLength) const {
+    const bool* stop = Utf8 ? kUtf8Stops.data() : kByteStops.data();
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
+    for (;; ++i) {
+        // Eight bytes at a time: exact masks of NUL, LF and CR (and in UTF-8
+        // of the bytes from 0x80 on, where U+2028 and U+2029 start) lead
+        // straight to the first candidate; the byte loop checks it.
+        for (std::uint64_t w; i + 8 <= size_; i += 8) {
+            std::memcpy(&w, p_ + i, 8);
+            const std::uint64_t m = zeroBytes(w) | zeroBytes(w ^ ('\n' * kOnes)) | zeroBytes(w ^ ('\r' * kOnes)) |
+                                    (Utf8 ? w & kHigh : 0);
+            if (m != 0) {
+                i += static_cast<std::size_t>(std::countr_zero(m)) >> 3;
+                break;
+            }
+        }
+        while (i < size_ && !stop[p_[i]]) ++i;
+        if (i == size_ || p_[i] == 0) {
+            breakLength = 0;
+            return i;
+        }
+        if (p_[i] == 0xE2) {
+            if (!IsUtf8Separator(p_ + i, size_ - i)) continue;
+            breakLength = 3;
+            return i;
+        }
+        breakLength = p_[i] == '\r' && i + 1 < size_ && p_[i + 1] == '\n' ? 2 : 1;
+        return i;
+    }
+}
+
+// The next record of an 8-bit text: a note line's spaces are found on the
+// way to its end, so each byte is looked at once.
+template <bool Utf8>
+bool SongByteReader::NarrowNext(SongRecord& record) {
+    const bool* fieldStop = Utf8 ? kUtf8FieldStops.data() : kByteFieldStops.data();
+    while (!done_) {
+        if (pos_ >= size_) {
+            done_ = true;
+            return false;
+        }
+        const std::size_t start = pos_;
+        const unsigned char first = p_[start];
+        const bool note = first == ':' || first == '*' || first == 'g';
+        std::size_t spaceAt[4];
+        int spaces = 0;
+        std::size_t i = start;
+        if (note) {
+            ++i;
+            // Eight bytes at a time: bit masks mark the spaces and the bytes
+            // that may end the line; only those are looked at one by one.
+            constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+            constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+            bool atStop = false;
+            while (spaces < 4 && !atStop && i + 8 <= size_) {
+                std::uint64_t w;
+                std::memcpy(&w, p_ + i, 8);
+                const std::uint64_t x = w ^ (0x20 * kOnes);
+                std::uint64_t m = ~(((x & kLow7) + kLow7) | x | kLow7);  // bytes equal to a space
+                m |= ~((w & kLow7) + 0x72 * kOnes) & ~w & kHigh;      // bytes below 0x0E
+                if (Utf8) m |= w & kHigh;
+                std::size_t next = i + 8;
+                for (; m != 0; m &= m - 1) {
+                    const std::size_t at = i + (static_cast<std::size_t>(std::countr_zero(m)) >> 3);
+                    const unsigned char b = p_[at];
+                    if (b == ' ') {
+                        spaceAt[spaces++] = at;
+                        if (spaces == 4) {
+                            next = at + 1;
+                            break;
+                        }
+                    } else if (fieldStop[b] && !(Utf8 && b == 0xE2 && !IsUtf8Separator(p_ + at, size_ - at))) {
+                        next = at;
+                        atStop = true;
+                        break;
+                    }
+                }
+                i = next;
+            }
+            for (; spaces < 4 && !atStop;) {
+                while (i < size_ && !fieldStop[p_[i]]) ++i;
+                if (i == size_) break;
+                if (p_[i] == ' ') {
+                    spaceAt[spaces++] = i++;
+                    if (spaces == 4) break;
+                } else if (Utf8 && p_[i] == 0xE2 && !IsUtf8Separator(p_ + i, size_ - i)) {
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+        }
+        std::size_t breakLength = 0;
+        const std::size_t end = NarrowLineEnd<Utf8>(i, breakLength);
+        if (!EndLineAt(start, end, breakLength)) return false;
+        if (first == '-') {
+            record = {LineBreakMark, {}, {}, false, encoding_};
+            return true;
+        }
+        if (!note) continue;
+        if (end - start > MaxSongBoxLineLength) {
+            if (RecordOfLongLine(start, end, record)) return true;
+            continue;
+        }
+        NoteFields<false>(end, spaceAt, spaces, record);
+        return true;
+    }
+    return false;
+}
+bool SongByteReader::Next(SongRecord& record) {
+    if (!wide_)
+        return encoding_ == TextEncoding::Windows1252 ? NarrowNext<false>(record) : NarrowNext<true>(record);
+    std::size_t start = 0, end = 0;
+    while (NextLine(start, end))
+        if (RecordOfLine(start, end, record)) return true;
+    return false;
+}
+
+bool SongByteReader::RecordOfLine(std::size_t start, std::size_t end, SongRecord& record) {
+    if (start == end) return false;
+    const char16_t first = UnitAt(start);
+    if (first == u'-') {
+        record = {LineBreakMark, {}, {}, false, encoding_};
+        return true;
+    }
+    if (first != u':' && first != u'*' && first != u'g') return false;
+    // Every unit is at least one byte, so a line of up to 4096 bytes is
+    // within the box's cut; a longer one is decoded and cut first.
+    if (end - start > MaxSongBoxLineLength) return RecordOfLongLine(start, end, record);
+    std::size_t spaceAt[4];
+    int spaces = 0;
+    for (std::size_t i = start; i < end && spaces < 4; ++i)
+        if (UnitAt(i) == u' ') spaceAt[spaces++] = i;
+    if (wide_)
+        NoteFields<true>(end, spaceAt, spaces, record);
+    else
+        NoteFields<false>(end, spaceAt, spaces, record);
+    return true;
+}
+
+// Pitch and syllable of a note line ending at end, from its first spaces
+// (every space counts until four have been seen).
+template <bool Wide>
+[[gnu::always_inline]] inline void SongByteReader::NoteFields(std::size_t end, const std::size_t* spaceAt, int spaces, SongRecord& record) {
+    const auto unitAt = [&](std::size_t i) -> char16_t {
+        if constexpr (Wide) return UnitAt(i);
+        return p_[i];  // only ever compared with ASCII characters
+    };
+    constexpr std::size_t unit = Wide ? 2 : 1;
+    const auto piece = [&](std::size_t from, std::size_t to) {
+        return std::string_view(reinterpret_cast<const char*>(p_ + from * unit), (to - from) * unit);
+    };
+    record = {0, {}, {}, false, encoding_};
+    if (spaces == 4) record.syllableBytes = piece(spaceAt[3] + 1, end);
+
+    // Plain decimal pitches (at most 9 digits, so they always fit) are read
+    // here; anything else goes through the lenient reading.
+    std::int32_t value = LineBreakMark;
+    if (spaces >= 3) {
+        const std::size_t from = spaceAt[2] + 1;
+        const std::size_t to = spaces == 4 ? spaceAt[3] : end;
+        std::size_t i = from;
+        const bool negative = i < to && unitAt(i) == u'-';
+        if (i < to && (unitAt(i) == u'-' || unitAt(i) == u'+')) ++i;
+        std::int32_t magnitude = 0;
+        std::size_t digits = 0;
+        for (; i < to && digits <= 9; ++i, ++digits) {
+            const char16_t c = unitAt(i);
+            if (c < u'0' || c > u'9') break;
+            magnitude = digits < 9 ? magnitude * 10 + (c - u'0') : magnitude;
+        }
+        if (i == to && digits >= 1 && digits <= 9) {
+            value = negative ? -magnitude : magnitude;
+        } else {
+            std::u16string text;
+            AppendDecodedPiece(text, piece(from, to), encoding_);
+            value = StrToIntDef(text, LineBreakMark);
+        }
+    }
+    record.Pitch = LowByte(value);
+}
+
+bool SongByteReader::RecordOfLongLine(std::size_t start, std::size_t end, SongRecord& record) {
+    const std::size_t unit = wide_ ? 2 : 1;
+    longLine_.clear();
+    AppendDecodedPiece(longLine_,
+                       std::string_view(reinterpret_cast<const char*>(p_ + start * unit), (end - start) * unit),
+                       encoding_);
+    const std::u16string_view line = std::u16string_view(longLine_).substr(0, MaxSongBoxLineLength);
+    auto read = ReadSongLine(line);
+    if (!read) return false;
+    longSyllable_ = std::move(read->Syllable);
+    record = {read->Pitch, {}, longSyllable_, true, encoding_};
+    return true;
+}
+
+TSongLines ReadSongBytes(std::string_view bytes, const SongFileEncoding& encoding) {
+    TSongLines lines;
+    lines.reserve(bytes.size() / 16);  // note lines are rarely shorter
+    SongByteReader reader(bytes, encoding);
+    SongRecord record;
+    while (reader.Next(record)) {
+        TLine& line = lines.emplace_back();
+        line.Pitch = record.Pitch;
+        record.SyllableTo(line.Syllable);
+    }
+    return lines;
+}
+
+std::vector<std::int8_t> LookedUpPitches(std::string_view bytes, const SongFileEncoding& encoding,
+                                         const ConversionSettings& settings) {
+    std::vector<std::int8_t> pitches;
+    pitches.reserve(bytes.size() / 16);  // note lines are rarely shorter
+    SongByteReader reader(bytes, encoding);
+    SongRecord record;
+    while (reader.Next(record))
+        if (record.Pitch != LineBreakMark && (settings.Tildes || !record.HasTilde())) pitches.push_back(record.Pitch);
+    return pitches;
+}
+
+void AddSongBytes(ConversionPass& pass, std::string_view bytes, const SongFileEncoding& encoding,
+                  const ConversionSettings& settings, bool showResult) {
+    const bool syllablesShown = showResult && settings.Lyrics;
+    SongByteReader reader(bytes, encoding);
+    SongRecord record;
+    TLine line;  // reused, so its syllable keeps its capacity
+    while (reader.Next(record)) {
+        line.Pitch = record.Pitch;
+        if (record.Pitch == LineBreakMark) {
+            line.Syllable.clear();
+        } else if (syllablesShown) {
+            record.SyllableTo(line.Syllable);
+        } else {
+            // Unseen, the syllable matters only for the tilde option.
+            line.Syllable.assign(record.HasTilde() ? u"~" : u"");
+        }
+        pass.Add(line);
+    }
+}
+
+}  // namespace liedtaster

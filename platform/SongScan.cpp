@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <optional>
 #include <thread>
 
@@ -71,50 +72,60 @@ ScanOutcome ScanSongs(std::span<const SongListEntry> entries, const ScanOptions&
 
     unsigned jobs = control.jobs == 0 ? DefaultScanJobs() : control.jobs;
     jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, files.size()));
-    if (jobs <= 1) {
-        std::size_t done = 0;
+    std::size_t done = 0;
+    unsigned running = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    const auto work = [&] {
         while (const auto i = takeFile()) {
-            outcomes[*i] = ReadAndRank(entries[*i], ranker);
-            report(++done);
+            FileOutcome file = ReadAndRank(entries[*i], ranker);
+            const std::lock_guard lock(mutex);
+            outcomes[*i] = std::move(file);
+            ++done;
+            changed.notify_one();
         }
-    } else {
-        std::mutex mutex;
-        std::condition_variable changed;
-        std::size_t done = 0;
-        unsigned running = jobs;
-        {
-            std::vector<std::jthread> workers;
-            workers.reserve(jobs);
-            for (unsigned w = 0; w < jobs; ++w)
-                workers.emplace_back([&] {
-                    while (const auto i = takeFile()) {
-                        FileOutcome outcome = ReadAndRank(entries[*i], ranker);
-                        const std::lock_guard lock(mutex);
-                        outcomes[*i] = std::move(outcome);
-                        ++done;
-                        changed.notify_one();
-                    }
-                    const std::lock_guard lock(mutex);
-                    --running;
-                    changed.notify_one();
-                });
-            // Progress is reported here, on the caller's thread.
-            std::size_t reported = 0;
-            std::unique_lock lock(mutex);
-            for (;;) {
-                changed.wait(lock, [&] { return done != reported || running == 0; });
-                const std::size_t now = done;
-                const bool finished = running == 0;
-                lock.unlock();
-                if (now != reported) report(reported = now);
-                if (finished) break;
-                lock.lock();
+        const std::lock_guard lock(mutex);
+        --running;
+        changed.notify_one();
+    };
+    if (jobs > 1) {
+        std::vector<std::jthread> workers;
+        workers.reserve(jobs);
+        for (unsigned w = 0; w < jobs; ++w) {
+            {
+                const std::lock_guard lock(mutex);
+                ++running;
             }
-        }  // the workers are joined here
+            try {
+                workers.emplace_back(work);
+            } catch (const std::system_error&) {
+                // Fewer threads than asked for: those running do all the work.
+                const std::lock_guard lock(mutex);
+                --running;
+                break;
+            }
+        }
+        // Progress is reported here, on the caller's thread.
+        std::size_t reported = 0;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return done != reported || running == 0; });
+            const std::size_t now = done;
+            const bool finished = running == 0;
+            lock.unlock();
+            if (now != reported) report(reported = now);
+            if (finished) break;
+            lock.lock();
+        }
+    }  // the workers are joined here
+    // One job, or no thread could be started: the files are read here.
+    while (const auto file = takeFile()) {
+        outcomes[*file] = ReadAndRank(entries[*file], ranker);
+        report(++done);
     }
 
     ScanOutcome outcome;
-    outcome.stopped = control.stop.stop_requested();
+    outcome.stopped = done < files.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!entries[i].error.empty()) {
             outcome.errors.push_back(entries[i].error);
@@ -133,7 +144,10 @@ ScanOutcome ScanSongs(std::span<const SongListEntry> entries, const ScanOptions&
 ScanOutcome ScanPaths(std::span<const std::string> arguments, const ScanOptions& options,
                       const ScanControl& control) {
     const auto entries = ListSongFiles(arguments, TextSongExtensions, control.stop);
-    return ScanSongs(entries, options, control);
+    const bool listingStopped = control.stop.stop_requested();
+    ScanOutcome outcome = ScanSongs(entries, options, control);
+    outcome.stopped = outcome.stopped || listingStopped;
+    return outcome;
 }
 
 }  // namespace liedtaster::platform

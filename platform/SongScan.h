@@ -32,7 +32,7 @@ struct ScanControl {
 struct ScanOutcome {
     std::vector<RankRow> rows;          // sorted (SortRows)
     std::vector<std::u16string> errors;  // error box texts in listing order
-    bool stopped = false;               // ended by a stop request: rows and errors are partial
+    bool stopped = false;               // ended by a stop request before all files were read
 };
 
 // Largest song file read that cannot be mapped (a pipe); mapped files have no limit.

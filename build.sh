@@ -2,8 +2,9 @@
 # Liedtaster on a Debian 12 machine: installs what is missing, builds, and
 #   ./build.sh run    starts the window
 #   ./build.sh test   runs every test: the plain build, the build with the
-#                     address and undefined-behaviour sanitizers, short
-#                     fuzzing runs, and the Windows build under Wine
+#                     address and undefined-behaviour sanitizers, the
+#                     collection scan's tests under the thread sanitizer,
+#                     short fuzzing runs, and the Windows build under Wine
 #   ./build.sh windows  cross-builds the command line and its tests for
 #                     64-bit Windows (MinGW-w64) and runs them under Wine
 set -euo pipefail
@@ -12,7 +13,8 @@ mode=${1:-run}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libgl-dev
-          qt6-translations-l10n fonts-wine qt6-multimedia-dev libfluidsynth-dev timgm6mb-soundfont)
+          qt6-translations-l10n fonts-wine qt6-multimedia-dev libfluidsynth-dev timgm6mb-soundfont
+          libcli11-dev)
 # dpkg-dev: dpkg-shlibdeps works out the Debian package's dependencies.
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev)
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
@@ -102,6 +104,14 @@ test)
   cmake --build build-sanitize -j "$jobs"
   (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      ctest --output-on-failure -j "$jobs")
+
+  # The parallel collection scan under the thread sanitizer: any report fails
+  # the test, whether it comes from the test program or the command line it runs.
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIEDTASTER_TSAN=ON -DLIEDTASTER_BUILD_UI=OFF \
+    -DLIEDTASTER_BUILD_BENCH=OFF
+  cmake --build build-tsan -j "$jobs" --target scan_tests
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
+     ctest --output-on-failure -j "$jobs" -R '^Scan\.')
 
   if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIEDTASTER_BUILD_FUZZ=ON \

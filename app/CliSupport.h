@@ -1,0 +1,35 @@
+#pragma once
+// What the command line's modes share: reading arguments with CLI11 and
+// reporting its findings in German, usage errors, UTF-16 output.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace CLI {
+class App;
+}
+
+namespace liedtaster::cli {
+
+// Parses a mode's arguments (without the program and mode names) into the
+// options registered on app. Values keep their text exactly: "--name=" is an
+// empty value, not a request for the next argument. Returns the German
+// message for a usage error; none when the help flag (helpName, registered
+// on app) comes before any unknown option.
+std::optional<std::string> ParseArguments(CLI::App& app, std::span<const std::string> args,
+                                          std::string_view helpName = "--help");
+
+// "liedtaster-cli: <message>", an empty line and the usage text on standard
+// error; returns the exit status 2.
+int UsageError(std::string_view usage, const std::string& message);
+
+void WriteUtf16(std::FILE* stream, std::u16string_view text);
+
+// A number in an argument, read as the window reads a number.
+std::optional<std::int32_t> ReadNumber(const std::string& text);
+
+}  // namespace liedtaster::cli

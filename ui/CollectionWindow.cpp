@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -43,16 +44,33 @@ int ProgressValue(std::size_t count) {
     return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
 }
 
+bool IsSeparator(QChar c) {
+#ifdef _WIN32
+    return c == u'/' || c == u'\\';
+#else
+    return c == u'/';
+#endif
+}
+
 constexpr int kWideTextColumn = 220;  // artist and title beyond this are cut; the tooltip has them whole
 
 }  // namespace
 
 // ---------------------------------------------------------------- TRankModel
 
-void TRankModel::SetRows(std::vector<RankRow> rows) {
+void TRankModel::SetRows(std::vector<RankRow> rows, const QString& folder) {
     beginResetModel();
     rows_ = std::move(rows);
+    folder_ = folder;
     endResetModel();
+}
+
+QString TRankModel::ShownPath(const RankRow& row) const {
+    const QString path = Q(row.path);
+    if (folder_.isEmpty() || !path.startsWith(folder_)) return path;
+    if (IsSeparator(folder_.back())) return path.mid(folder_.size());
+    if (path.size() > folder_.size() && IsSeparator(path[folder_.size()])) return path.mid(folder_.size() + 1);
+    return path;
 }
 
 int TRankModel::rowCount(const QModelIndex& parent) const {
@@ -69,8 +87,9 @@ QVariant TRankModel::data(const QModelIndex& index, int role) const {
     const RankColumn column = RankColumns[static_cast<std::size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-        return Q(CellText(row, column));
+        return column == RankColumn::Path ? ShownPath(row) : Q(CellText(row, column));
     case Qt::ToolTipRole:
+        if (column == RankColumn::Path) return Q(row.path);
         return IsNumericColumn(column) ? QVariant() : QVariant(Q(CellText(row, column)));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::AlignVCenter |
@@ -88,6 +107,7 @@ QVariant TRankModel::data(const QModelIndex& index, int role) const {
         case RankColumn::Template: return row.templateItem;
         case RankColumn::Transposition: return row.transposition;
         case RankColumn::Notes: return row.notes;
+        case RankColumn::Path: return ShownPath(row);
         default: return Q(CellText(row, column));
         }
     default:
@@ -101,6 +121,18 @@ QVariant TRankModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role == Qt::DisplayRole) return Q(ColumnHeading(RankColumns[static_cast<std::size_t>(section)]));
     return {};
 }
+
+// The end of a long path names the song: cut it at the front.
+class TPathDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideLeft;
+    }
+};
 
 // ---------------------------------------------------------------- TRankFilter
 
@@ -207,7 +239,7 @@ TCollectionWindow::TCollectionWindow(TForm1& form, TCollectionHost& host)
     setPalette(face);
     setAutoFillBackground(true);
     CreateControls();
-    resize(904, 528);
+    resize(980, 560);
 }
 
 TCollectionWindow::~TCollectionWindow() {
@@ -222,6 +254,8 @@ void TCollectionWindow::CreateControls() {
     FolderButton = Named(new QPushButton(QStringLiteral("Ordner wählen..."), this), QStringLiteral("FolderButton"));
     FolderLabel = Named(new QLabel(this), QStringLiteral("FolderLabel"));
     FolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path is cut rather than widening the window; the tooltip has it whole.
+    FolderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ProgressBar = Named(new QProgressBar(this), QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 1);
     ProgressBar->setValue(0);
@@ -253,9 +287,10 @@ void TCollectionWindow::CreateControls() {
     header->setSortIndicatorClearable(true);  // the third click returns to the ranking
     header->setSortIndicator(-1, Qt::AscendingOrder);
     RankTable->setSortingEnabled(true);
+    const auto pathColumn = std::find(RankColumns.begin(), RankColumns.end(), RankColumn::Path) - RankColumns.begin();
+    RankTable->setItemDelegateForColumn(static_cast<int>(pathColumn), new TPathDelegate(RankTable));
 
     ErrorList = Named(new QListWidget(this), QStringLiteral("ErrorList"));
-    ErrorList->setMaximumHeight(4 * (fontMetrics().height() + 4) + 4);
     ErrorList->hide();
 
     auto* top = new QHBoxLayout;
@@ -304,6 +339,7 @@ void TCollectionWindow::StartScan(const QString& folder) {
     StopAndWait();
     const unsigned generation = ++generation_;
     const QString absolute = QFileInfo(folder).absoluteFilePath();
+    scanned_ = absolute;
 
     ScanOptions options;  // the main window's options, so a taken row converts as ranked
     options.octaveSwitch = form_.CheckBox1->isChecked();
@@ -314,6 +350,7 @@ void TCollectionWindow::StartScan(const QString& folder) {
     ErrorList->clear();
     ErrorList->hide();
     FolderLabel->setText(QDir::toNativeSeparators(absolute));
+    FolderLabel->setToolTip(FolderLabel->text());
     StatusLabel->setText(QStringLiteral("Ordner wird durchsucht..."));
     StatusLabel->setToolTip(QString());
     ProgressBar->setRange(0, 0);  // busy until the listing is done
@@ -390,7 +427,7 @@ void TCollectionWindow::ShowProgress(unsigned generation, std::size_t done, std:
 void TCollectionWindow::ShowOutcome(unsigned generation, platform::ScanOutcome& outcome, std::size_t done,
                                     std::size_t total, const QString& failure) {
     if (generation != generation_) return;
-    scan_.join();  // its last act was posting this
+    if (scan_.joinable()) scan_.join();  // its last act was posting this
     done_ = done;
     total_ = total;
     CancelButton->setEnabled(false);
@@ -398,9 +435,14 @@ void TCollectionWindow::ShowOutcome(unsigned generation, platform::ScanOutcome& 
     ProgressBar->setValue(ProgressValue(total == 0 && !outcome.stopped && failure.isEmpty() ? 1 : done));
 
     const std::size_t songs = templateCount_ == 0 ? 0 : outcome.rows.size() / templateCount_;
-    model_->SetRows(std::move(outcome.rows));
+    model_->SetRows(std::move(outcome.rows), scanned_);
     for (const auto& error : outcome.errors) ErrorList->addItem(Q(error));
-    ErrorList->setVisible(!outcome.errors.empty());
+    if (ErrorList->count() > 0) {
+        // As high as its lines, up to four; more scroll.
+        const int lines = std::min(ErrorList->count(), 4);
+        ErrorList->setFixedHeight(lines * ErrorList->sizeHintForRow(0) + 2 * ErrorList->frameWidth());
+    }
+    ErrorList->setVisible(ErrorList->count() > 0);
 
     QString status;
     if (!failure.isEmpty())
@@ -424,12 +466,14 @@ void TCollectionWindow::ShowOutcome(unsigned generation, platform::ScanOutcome& 
 void TCollectionWindow::OpenRow(int viewRow) {
     const QModelIndex source = filter_->mapToSource(filter_->index(viewRow, 0));
     if (!source.isValid()) return;
-    const RankRow row = model_->Row(source.row());  // the error box below runs an event loop
+    // Copies: the error box below runs an event loop, and after it only the form is used.
+    const RankRow row = model_->Row(source.row());
+    TForm1& form = form_;
 
     // Opening reports its failure through the form's error box; notice it on the way.
     bool failed = false;
-    const auto shown = form_.ShowError;
-    form_.ShowError = [&failed, shown](const QString& message) {
+    const auto shown = form.ShowError;
+    form.ShowError = [&failed, shown](const QString& message) {
         failed = true;
         if (shown) shown(message);
     };
@@ -437,27 +481,27 @@ void TCollectionWindow::OpenRow(int viewRow) {
         TForm1& form;
         const std::function<void(const QString&)>& shown;
         ~Restore() { form.ShowError = shown; }
-    } restore{form_, shown};
+    } restore{form, shown};
     try {
-        form_.OpenSong(Q(row.path));
+        form.OpenSong(Q(row.path));
     } catch (const std::bad_alloc&) {
-        form_.ShowError(QStringLiteral("Zu wenig Arbeitsspeicher"));
+        form.ShowError(QStringLiteral("Zu wenig Arbeitsspeicher"));
     }
     if (failed) return;
 
     // As the user's choice: the template goes into the key boxes.
-    form_.ComboBox2->setCurrentIndex(row.templateItem);
-    emit form_.ComboBox2->activated(row.templateItem);
+    form.ComboBox2->setCurrentIndex(row.templateItem);
+    emit form.ComboBox2->activated(row.templateItem);
     // The same text raises no change, yet the song is new and must be converted.
     const QString transposition = QString::number(row.transposition);
-    if (form_.SpinEdit1->text() == transposition)
-        emit form_.SpinEdit1->Change();
+    if (form.SpinEdit1->text() == transposition)
+        emit form.SpinEdit1->Change();
     else
-        form_.SpinEdit1->setText(transposition);
+        form.SpinEdit1->setText(transposition);
 
-    if (form_.isMinimized()) form_.showNormal();
-    form_.raise();
-    form_.activateWindow();
+    if (form.isMinimized()) form.showNormal();
+    form.raise();
+    form.activateWindow();
 }
 
 }  // namespace liedtaster::ui

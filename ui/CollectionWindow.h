@@ -41,7 +41,9 @@ public:
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void SetRows(std::vector<RankRow> rows);
+    // folder: the path the rows' paths begin with; the table shows them from
+    // below it, the tooltip whole.
+    void SetRows(std::vector<RankRow> rows, const QString& folder = {});
     const RankRow& Row(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -50,7 +52,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    QString ShownPath(const RankRow& row) const;
+
     std::vector<RankRow> rows_;
+    QString folder_;
 };
 
 // Sorting by any column and the filter by template item (-1: all).
@@ -142,6 +147,7 @@ private:
     unsigned generation_ = 0;  // results of an older scan that arrive late are dropped
     std::size_t done_ = 0, total_ = 0;
     std::size_t templateCount_ = 0;
+    QString scanned_;  // the folder of the running or last scan
 };
 
 // Opens the form's collection window and scans folder (for a folder dropped

@@ -177,15 +177,21 @@ private slots:
         const platform::ScanOutcome expected = platform::ScanPaths(arguments, ScanOptions{});
         QCOMPARE(expected.rows.size(), std::size_t{15});
         QCOMPARE(f.View()->rowCount(), 15);
-        for (int row = 0; row < 15; ++row)
+        const int pathColumn = ColumnOf(RankColumn::Path);
+        for (int row = 0; row < 15; ++row) {
+            const RankRow& rank = expected.rows[static_cast<std::size_t>(row)];
             for (int c = 0; c < RankColumnCount; ++c)
-                QCOMPARE(f.View()->index(row, c).data().toString(),
-                         Q(CellText(expected.rows[static_cast<std::size_t>(row)], RankColumns[c])));
+                if (c != pathColumn)
+                    QCOMPARE(f.View()->index(row, c).data().toString(), Q(CellText(rank, RankColumns[c])));
+            // The path from below the folder, whole in the tooltip.
+            QCOMPARE(f.View()->index(row, pathColumn).data(Qt::ToolTipRole).toString(), Q(rank.path));
+            QCOMPARE(songs.dir.filePath(f.Cell(row, RankColumn::Path)), Q(rank.path));
+        }
+        QVERIFY(f.ColumnTexts(RankColumn::Path).contains(QStringLiteral("sub/birne.TXT")));
         for (int c = 0; c < RankColumnCount; ++c)
             QCOMPARE(f.View()->headerData(c, Qt::Horizontal).toString(), Q(ColumnHeading(RankColumns[c])));
         QCOMPARE(f.View()->index(0, ColumnOf(RankColumn::Notes)).data(Qt::TextAlignmentRole).value<int>() &
                      Qt::AlignRight, Qt::AlignRight);
-        QVERIFY(f.Cell(0, RankColumn::Path).startsWith(songs.path()));
 
         // The broken file in the list and the status line, without a box.
         const QString error = QStringLiteral("Datei %1 enthält kein gültiges UTF-8.").arg(songs.broken);
@@ -310,7 +316,7 @@ private slots:
             if (f.Cell(candidate, RankColumn::Transposition) != QStringLiteral("0")) row = candidate;
         }
         QVERIFY2(row >= 0, "a row with another template and a transposition other than 0");
-        const QString path = f.Cell(row, RankColumn::Path);
+        const QString path = songs.dir.filePath(f.Cell(row, RankColumn::Path));
         const QString transposition = f.Cell(row, RankColumn::Transposition);
         const int item = window->TemplateFilter->findText(f.Cell(row, RankColumn::Template)) - 1;
 

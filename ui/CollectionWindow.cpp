@@ -177,7 +177,8 @@ TCollectionHost::~TCollectionHost() {
 }
 
 void TCollectionHost::Browse(QWidget* dialogParent) {
-    const QString folder = ChooseFolder ? ChooseFolder(dialogParent, lastFolder_) : QString();
+    const QString start = lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
+    const QString folder = ChooseFolder ? ChooseFolder(dialogParent, start) : QString();
     if (folder.isEmpty()) return;
     Open(folder);
 }
@@ -326,9 +327,11 @@ void TCollectionWindow::CreateControls() {
 }
 
 void TCollectionWindow::FitColumns() {
-    RankTable->resizeColumnsToContents();
+    // The path, the last column, takes the width that is left and is cut at the front.
     for (int c = 0; c < RankColumnCount; ++c) {
         const RankColumn column = RankColumns[static_cast<std::size_t>(c)];
+        if (column == RankColumn::Path) continue;
+        RankTable->resizeColumnToContents(c);
         if ((column == RankColumn::Artist || column == RankColumn::Title) &&
             RankTable->columnWidth(c) > kWideTextColumn)
             RankTable->setColumnWidth(c, kWideTextColumn);

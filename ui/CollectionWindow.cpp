@@ -358,7 +358,6 @@ void TCollectionWindow::StartScan(const QString& folder) {
     StatusLabel->setToolTip(QString());
     ProgressBar->setRange(0, 0);  // busy until the listing is done
     CancelButton->setEnabled(true);
-    done_ = total_ = 0;
 
     std::vector<std::string> arguments{absolute.toUtf8().toStdString()};
     scan_ = std::jthread([this, generation, arguments = std::move(arguments), options](std::stop_token stop) {
@@ -419,8 +418,6 @@ void TCollectionWindow::closeEvent(QCloseEvent* event) {
 
 void TCollectionWindow::ShowProgress(unsigned generation, std::size_t done, std::size_t total) {
     if (generation != generation_) return;
-    done_ = done;
-    total_ = total;
     ProgressBar->setRange(0, ProgressValue(total));
     ProgressBar->setValue(ProgressValue(done));
     if (CancelButton->isEnabled()) StatusLabel->setText(QStringLiteral("Lieder werden bewertet..."));
@@ -431,8 +428,6 @@ void TCollectionWindow::ShowOutcome(unsigned generation, platform::ScanOutcome& 
                                     std::size_t total, const QString& failure) {
     if (generation != generation_) return;
     if (scan_.joinable()) scan_.join();  // its last act was posting this
-    done_ = done;
-    total_ = total;
     CancelButton->setEnabled(false);
     ProgressBar->setRange(0, ProgressValue(std::max<std::size_t>(total, 1)));
     ProgressBar->setValue(ProgressValue(total == 0 && !outcome.stopped && failure.isEmpty() ? 1 : done));

@@ -145,7 +145,6 @@ private:
     TRankFilter* filter_ = nullptr;
     std::jthread scan_;
     unsigned generation_ = 0;  // results of an older scan that arrive late are dropped
-    std::size_t done_ = 0, total_ = 0;
     std::size_t templateCount_ = 0;
     QString scanned_;  // the folder of the running or last scan
 };

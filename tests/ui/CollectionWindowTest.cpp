@@ -248,9 +248,10 @@ private slots:
         QCOMPARE(items, expected);
         // No heading is cut.
         QHeaderView* header = window->RankTable->horizontalHeader();
-        for (int c = 0; c < RankColumnCount; ++c)
-            QVERIFY2(header->sectionSize(c) >= header->fontMetrics().horizontalAdvance(Q(ColumnHeading(RankColumns[c]))),
-                     qPrintable(Q(ColumnHeading(RankColumns[c]))));
+        for (int c = 0; c < RankColumnCount; ++c) {
+            const QString heading = Q(ColumnHeading(RankColumns[c]));
+            QVERIFY2(header->sectionSize(c) >= header->fontMetrics().horizontalAdvance(heading), qPrintable(heading));
+        }
     }
 
     void sortingAndFiltering() {

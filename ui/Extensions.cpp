@@ -1,14 +1,21 @@
 #include "Extensions.h"
 
-#include "SongDrop.h"
+#include "CollectionWindow.h"
 #include "PreviewMenu.h"
+#include "SongDrop.h"
 #include "Unit1.h"
 
 namespace liedtaster::ui {
 
 void Extend(TForm1& form) {
-    new SongDrop(form);  // owned by the window
+    auto* drop = new SongDrop(form);  // owned by the window
     InstallPreviewMenu(form);
+    InstallCollection(form);
+    // A dropped folder is a song collection to rank.
+    drop->TakeFolder = [&form](const QString& folder) {
+        OpenCollectionWindow(form, folder);
+        return true;
+    };
 }
 
 }  // namespace liedtaster::ui

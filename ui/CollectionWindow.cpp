@@ -1,0 +1,502 @@
+#include "CollectionWindow.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "ClassicControls.h"
+#include "KeyLayouts.h"
+#include "SongScan.h"
+#include "Unit1.h"
+
+namespace liedtaster::ui {
+
+namespace {
+
+QString Q(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <typename T>
+T* Named(T* object, const QString& name) {
+    object->setObjectName(name);
+    return object;
+}
+
+int ProgressValue(std::size_t count) {
+    return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
+}
+
+bool IsSeparator(QChar c) {
+#ifdef _WIN32
+    return c == u'/' || c == u'\\';
+#else
+    return c == u'/';
+#endif
+}
+
+constexpr int kWideTextColumn = 220;  // artist and title beyond this are cut; the tooltip has them whole
+
+}  // namespace
+
+// ---------------------------------------------------------------- TRankModel
+
+void TRankModel::SetRows(std::vector<RankRow> rows, const QString& folder) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    folder_ = folder;
+    endResetModel();
+}
+
+QString TRankModel::ShownPath(const RankRow& row) const {
+    const QString path = Q(row.path);
+    if (folder_.isEmpty() || !path.startsWith(folder_)) return path;
+    if (IsSeparator(folder_.back())) return path.mid(folder_.size());
+    if (path.size() > folder_.size() && IsSeparator(path[folder_.size()])) return path.mid(folder_.size() + 1);
+    return path;
+}
+
+int TRankModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(std::min<std::size_t>(rows_.size(), INT_MAX));
+}
+
+int TRankModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : RankColumnCount;
+}
+
+QVariant TRankModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= RankColumnCount) return {};
+    const RankRow& row = Row(index.row());
+    const RankColumn column = RankColumns[static_cast<std::size_t>(index.column())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return column == RankColumn::Path ? ShownPath(row) : Q(CellText(row, column));
+    case Qt::ToolTipRole:
+        if (column == RankColumn::Path) return Q(row.path);
+        return IsNumericColumn(column) ? QVariant() : QVariant(Q(CellText(row, column)));
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (IsNumericColumn(column) ? Qt::AlignRight : Qt::AlignLeft));
+    case TemplateRole:
+        return row.templateItem;
+    case SortRole:
+        switch (column) {
+        case RankColumn::Playable:
+            // Tenths of a percent as the cell shows them; a song without notes below 0 %.
+            return row.notes > 0 ? static_cast<qlonglong>(std::int64_t{row.notes - row.unplayable} * 1000 / row.notes)
+                                 : qlonglong{-1};
+        case RankColumn::Unplayable: return row.unplayable;
+        case RankColumn::OctaveChanges: return row.octaveChanges;
+        case RankColumn::Template: return row.templateItem;
+        case RankColumn::Transposition: return row.transposition;
+        case RankColumn::Notes: return row.notes;
+        case RankColumn::Path: return ShownPath(row);
+        default: return Q(CellText(row, column));
+        }
+    default:
+        return {};
+    }
+}
+
+QVariant TRankModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= RankColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole) return Q(ColumnHeading(RankColumns[static_cast<std::size_t>(section)]));
+    return {};
+}
+
+// The end of a long path names the song: cut it at the front.
+class TPathDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideLeft;
+    }
+};
+
+// ---------------------------------------------------------------- TRankFilter
+
+TRankFilter::TRankFilter(QObject* parent)
+    : QSortFilterProxyModel(parent), textOrder_(QLocale(QLocale::German, QLocale::Germany)) {
+    setSortRole(TRankModel::SortRole);
+    // Text columns in German order, case ignored, "Lied 9" before "Lied 10".
+    textOrder_.setCaseSensitivity(Qt::CaseInsensitive);
+    textOrder_.setNumericMode(true);
+}
+
+void TRankFilter::SetTemplateItem(int item) {
+    if (item == templateItem_) return;
+    templateItem_ = item;
+    invalidateRowsFilter();
+}
+
+bool TRankFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+    if (templateItem_ < 0) return true;
+    return sourceModel()->index(sourceRow, 0, sourceParent).data(TRankModel::TemplateRole).toInt() == templateItem_;
+}
+
+bool TRankFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const QVariant a = left.data(sortRole()), b = right.data(sortRole());
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return textOrder_.compare(a.toString(), b.toString()) < 0;
+    return a.toLongLong() < b.toLongLong();
+}
+
+// ---------------------------------------------------------------- TCollectionHost
+
+TCollectionHost::TCollectionHost(TForm1& form) : QObject(&form), form_(form) {
+    setObjectName(QStringLiteral("CollectionHost"));
+    ChooseFolder = [](QWidget* parent, const QString& start) {
+        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Liedsammlung durchsuchen"), start,
+                                                 QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    };
+}
+
+TCollectionHost::~TCollectionHost() {
+    delete window_.data();
+}
+
+void TCollectionHost::Browse(QWidget* dialogParent) {
+    const QString start = lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_;
+    const QString folder = ChooseFolder ? ChooseFolder(dialogParent, start) : QString();
+    if (folder.isEmpty()) return;
+    Open(folder);
+}
+
+TCollectionWindow* TCollectionHost::Open(const QString& folder) {
+    if (!window_) window_ = new TCollectionWindow(form_, *this);
+    TCollectionWindow* window = window_;
+    if (window->isMinimized()) window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (!folder.isEmpty()) {
+        lastFolder_ = folder;
+        window->StartScan(folder);
+    }
+    return window;
+}
+
+TCollectionHost& CollectionHost(TForm1& form) {
+    if (auto* host = form.findChild<TCollectionHost*>(QString(), Qt::FindDirectChildrenOnly)) return *host;
+    return *new TCollectionHost(form);
+}
+
+void OpenCollectionWindow(TForm1& form, const QString& folder) {
+    CollectionHost(form).Open(folder);
+}
+
+void InstallCollection(TForm1& form) {
+    TCollectionHost& host = CollectionHost(form);
+    TMemo* memo = form.Memo1;
+    memo->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(memo, &QWidget::customContextMenuRequested, &host, [&host, &form, memo](const QPoint& at) {
+        // Qt's own entries first, as without the entry.
+        QMenu* menu = memo->createStandardContextMenu(at);
+        menu->setObjectName(QStringLiteral("Memo1Menu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        QAction* entry = menu->addAction(QStringLiteral("Liedsammlung durchsuchen..."));
+        entry->setObjectName(QStringLiteral("CollectionEntry"));
+        QObject::connect(entry, &QAction::triggered, &host, [&host, &form] {
+            // The folder dialog comes once the menu has closed.
+            QMetaObject::invokeMethod(&host, [&host, &form] { host.Browse(&form); }, Qt::QueuedConnection);
+        });
+        menu->popup(memo->viewport()->mapToGlobal(at));
+    });
+}
+
+// ---------------------------------------------------------------- TCollectionWindow
+
+TCollectionWindow::TCollectionWindow(TForm1& form, TCollectionHost& host)
+    : QWidget(nullptr, Qt::Window), form_(form), host_(host) {
+    setObjectName(QStringLiteral("CollectionWindow"));
+    setWindowTitle(QStringLiteral("Liedsammlung"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);  // closing the main window ends the program
+    setFont(ClassicFont());
+    QPalette face = palette();
+    face.setColor(QPalette::Window, QColor(240, 240, 240));  // button face, as the main window
+    setPalette(face);
+    setAutoFillBackground(true);
+    CreateControls();
+    resize(980, 560);
+}
+
+TCollectionWindow::~TCollectionWindow() {
+    StopAndWait();
+}
+
+void TCollectionWindow::CreateControls() {
+    model_ = new TRankModel(this);
+    filter_ = new TRankFilter(this);
+    filter_->setSourceModel(model_);
+
+    FolderButton = Named(new QPushButton(QStringLiteral("Ordner wählen..."), this), QStringLiteral("FolderButton"));
+    FolderLabel = Named(new QLabel(this), QStringLiteral("FolderLabel"));
+    FolderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path is cut rather than widening the window; the tooltip has it whole.
+    FolderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ProgressBar = Named(new QProgressBar(this), QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 1);
+    ProgressBar->setValue(0);
+    ProgressBar->setFormat(QStringLiteral("%v von %m Dateien"));
+    CancelButton = Named(new QPushButton(QStringLiteral("Abbrechen"), this), QStringLiteral("CancelButton"));
+    CancelButton->setEnabled(false);
+    FilterLabel = Named(new QLabel(QStringLiteral("Vorlage:"), this), QStringLiteral("FilterLabel"));
+    TemplateFilter = Named(new TComboBox(this), QStringLiteral("TemplateFilter"));
+    TemplateFilter->addItem(QStringLiteral("Alle Vorlagen"), -1);
+    for (int item = 0; item < RankTemplateCount; ++item)
+        TemplateFilter->addItem(Q(TemplateItemTexts[static_cast<std::size_t>(item)]), item);
+    TemplateFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FilterLabel->setBuddy(TemplateFilter);
+    StatusLabel = Named(new QLabel(this), QStringLiteral("StatusLabel"));
+    StatusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    RankTable = Named(new QTableView(this), QStringLiteral("RankTable"));
+    RankTable->setModel(filter_);
+    RankTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    RankTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    RankTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    RankTable->setAlternatingRowColors(true);
+    RankTable->setWordWrap(false);
+    RankTable->verticalHeader()->hide();
+    RankTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 5);
+    QHeaderView* header = RankTable->horizontalHeader();
+    header->setStretchLastSection(true);
+    header->setHighlightSections(false);
+    header->setSortIndicatorClearable(true);  // the third click returns to the ranking
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    RankTable->setSortingEnabled(true);
+    const auto pathColumn = std::find(RankColumns.begin(), RankColumns.end(), RankColumn::Path) - RankColumns.begin();
+    RankTable->setItemDelegateForColumn(static_cast<int>(pathColumn), new TPathDelegate(RankTable));
+
+    ErrorList = Named(new QListWidget(this), QStringLiteral("ErrorList"));
+    ErrorList->hide();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(FolderButton);
+    top->addWidget(FolderLabel, 1);
+    auto* progress = new QHBoxLayout;
+    progress->addWidget(ProgressBar, 1);
+    progress->addWidget(CancelButton);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(FilterLabel);
+    filterRow->addWidget(TemplateFilter);
+    filterRow->addStretch(1);
+    filterRow->addWidget(StatusLabel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+    layout->addLayout(top);
+    layout->addLayout(progress);
+    layout->addLayout(filterRow);
+    layout->addWidget(RankTable, 1);
+    layout->addWidget(ErrorList);
+
+    connect(FolderButton, &QPushButton::clicked, this, [this] { host_.Browse(this); });
+    connect(CancelButton, &QPushButton::clicked, this, &TCollectionWindow::CancelScan);
+    connect(TemplateFilter, &QComboBox::currentIndexChanged, this,
+            [this](int index) { filter_->SetTemplateItem(TemplateFilter->itemData(index).toInt()); });
+    // Enter on a row takes it too; under every style here a double-click is an activation.
+    connect(RankTable, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { OpenRow(index.row()); });
+
+    QList<QWidget*> order{FolderButton, CancelButton, TemplateFilter, RankTable, ErrorList};
+    for (int i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+    FitColumns();
+}
+
+void TCollectionWindow::FitColumns() {
+    // The path, the last column, takes the width that is left and is cut at the front.
+    for (int c = 0; c < RankColumnCount; ++c) {
+        const RankColumn column = RankColumns[static_cast<std::size_t>(c)];
+        if (column == RankColumn::Path) continue;
+        RankTable->resizeColumnToContents(c);
+        if ((column == RankColumn::Artist || column == RankColumn::Title) &&
+            RankTable->columnWidth(c) > kWideTextColumn)
+            RankTable->setColumnWidth(c, kWideTextColumn);
+    }
+}
+
+void TCollectionWindow::StartScan(const QString& folder) {
+    StopAndWait();
+    const unsigned generation = ++generation_;
+    const QString absolute = QFileInfo(folder).absoluteFilePath();
+    scanned_ = absolute;
+
+    ScanOptions options;  // the main window's options, so a taken row converts as ranked
+    options.octaveSwitch = form_.CheckBox1->isChecked();
+    options.tildes = form_.CheckBox3->isChecked();
+    templateCount_ = options.templates.size();
+
+    model_->SetRows({});
+    ErrorList->clear();
+    ErrorList->hide();
+    FolderLabel->setText(QDir::toNativeSeparators(absolute));
+    FolderLabel->setToolTip(FolderLabel->text());
+    StatusLabel->setText(QStringLiteral("Ordner wird durchsucht..."));
+    StatusLabel->setToolTip(QString());
+    ProgressBar->setRange(0, 0);  // busy until the listing is done
+    CancelButton->setEnabled(true);
+
+    std::vector<std::string> arguments{absolute.toUtf8().toStdString()};
+    scan_ = std::jthread([this, generation, arguments = std::move(arguments), options](std::stop_token stop) {
+        // Only posts to this window from here: the window waits for this thread before it goes.
+        auto outcome = std::make_shared<platform::ScanOutcome>();
+        platform::ScanProgress last;
+        QString failure;
+        try {
+            platform::ScanControl control;
+            control.stop = stop;
+            std::chrono::steady_clock::time_point shown{};
+            control.progress = [&](const platform::ScanProgress& progress) {
+                last = progress;
+                // At most 20 updates a second reach the window.
+                const auto now = std::chrono::steady_clock::now();
+                if (progress.done != 0 && progress.done != progress.total &&
+                    now - shown < std::chrono::milliseconds(50))
+                    return;
+                shown = now;
+                QMetaObject::invokeMethod(
+                    this, [this, generation, progress] { ShowProgress(generation, progress.done, progress.total); },
+                    Qt::QueuedConnection);
+            };
+            *outcome = platform::ScanPaths(arguments, options, control);
+        } catch (const std::bad_alloc&) {
+            failure = QStringLiteral("Zu wenig Arbeitsspeicher");
+        } catch (const std::exception& error) {
+            failure = QString::fromLocal8Bit(error.what());
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation, outcome, last, failure] {
+                ShowOutcome(generation, *outcome, last.done, last.total, failure);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TCollectionWindow::CancelScan() {
+    if (!scan_.joinable()) return;
+    scan_.request_stop();
+    CancelButton->setEnabled(false);
+    StatusLabel->setText(QStringLiteral("Wird abgebrochen..."));
+}
+
+void TCollectionWindow::StopAndWait() {
+    if (!scan_.joinable()) return;
+    scan_.request_stop();
+    scan_.join();
+    // What it posted on the way out belongs to a scan nobody waits for.
+    ++generation_;
+    CancelButton->setEnabled(false);
+}
+
+void TCollectionWindow::closeEvent(QCloseEvent* event) {
+    StopAndWait();
+    QWidget::closeEvent(event);
+}
+
+void TCollectionWindow::ShowProgress(unsigned generation, std::size_t done, std::size_t total) {
+    if (generation != generation_) return;
+    ProgressBar->setRange(0, ProgressValue(total));
+    ProgressBar->setValue(ProgressValue(done));
+    if (CancelButton->isEnabled()) StatusLabel->setText(QStringLiteral("Lieder werden bewertet..."));
+    emit Progressed(static_cast<qsizetype>(done), static_cast<qsizetype>(total));
+}
+
+void TCollectionWindow::ShowOutcome(unsigned generation, platform::ScanOutcome& outcome, std::size_t done,
+                                    std::size_t total, const QString& failure) {
+    if (generation != generation_) return;
+    if (scan_.joinable()) scan_.join();  // its last act was posting this
+    CancelButton->setEnabled(false);
+    ProgressBar->setRange(0, ProgressValue(std::max<std::size_t>(total, 1)));
+    ProgressBar->setValue(ProgressValue(total == 0 && !outcome.stopped && failure.isEmpty() ? 1 : done));
+
+    const std::size_t songs = templateCount_ == 0 ? 0 : outcome.rows.size() / templateCount_;
+    model_->SetRows(std::move(outcome.rows), scanned_);
+    for (const auto& error : outcome.errors) ErrorList->addItem(Q(error));
+    if (ErrorList->count() > 0) {
+        // As high as its lines, up to four; more scroll.
+        const int lines = std::min(ErrorList->count(), 4);
+        ErrorList->setFixedHeight(lines * ErrorList->sizeHintForRow(0) + 2 * ErrorList->frameWidth());
+    }
+    ErrorList->setVisible(ErrorList->count() > 0);
+
+    QString status;
+    if (!failure.isEmpty())
+        status = failure;
+    else if (outcome.stopped)
+        status = QStringLiteral("Abgebrochen nach %1 von %2 Dateien").arg(done).arg(total);
+    else if (songs == 0)
+        status = QStringLiteral("Keine Lieder gefunden");
+    else if (songs == 1)
+        status = QStringLiteral("1 Lied bewertet");
+    else
+        status = QStringLiteral("%1 Lieder bewertet").arg(songs);
+    if (!outcome.errors.empty()) status += QStringLiteral(", %1 Fehler").arg(outcome.errors.size());
+    StatusLabel->setText(status);
+    QStringList tip;
+    for (int i = 0; i < std::min(ErrorList->count(), 20); ++i) tip << ErrorList->item(i)->text();
+    StatusLabel->setToolTip(tip.join(u'\n'));
+    FitColumns();
+}
+
+void TCollectionWindow::OpenRow(int viewRow) {
+    const QModelIndex source = filter_->mapToSource(filter_->index(viewRow, 0));
+    if (!source.isValid()) return;
+    // Copies: the error box below runs an event loop, and after it only the form is used.
+    const RankRow row = model_->Row(source.row());
+    TForm1& form = form_;
+
+    // Opening reports its failure through the form's error box; notice it on the way.
+    bool failed = false;
+    const auto shown = form.ShowError;
+    form.ShowError = [&failed, shown](const QString& message) {
+        failed = true;
+        if (shown) shown(message);
+    };
+    struct Restore {
+        TForm1& form;
+        const std::function<void(const QString&)>& shown;
+        ~Restore() { form.ShowError = shown; }
+    } restore{form, shown};
+    // As "Öffnen..." opens a chosen file: the dialog preselects it next time.
+    form.OpenChosenFile(Q(row.path));
+    if (failed) return;
+
+    // As the user's choice: the template goes into the key boxes.
+    form.ComboBox2->setCurrentIndex(row.templateItem);
+    emit form.ComboBox2->activated(row.templateItem);
+    // The same text raises no change, yet the song is new and must be converted.
+    const QString transposition = QString::number(row.transposition);
+    if (form.SpinEdit1->text() == transposition)
+        emit form.SpinEdit1->Change();
+    else
+        form.SpinEdit1->setText(transposition);
+
+    if (form.isMinimized()) form.showNormal();
+    form.raise();
+    form.activateWindow();
+}
+
+}  // namespace liedtaster::ui

@@ -22,6 +22,12 @@ using namespace liedtaster::ui::testing;
 
 namespace {
 
+QWidget* FindTopLevel(const QString& name) {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == name) return widget;
+    return nullptr;
+}
+
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -162,6 +168,9 @@ private slots:
             expected = QStringLiteral("Datei %1 enthält kein gültiges UTF-8").arg(path);
         }
         DropWindow w;
+        // Without a taker for folders (the collection window takes them in
+        // the program) a folder is opened like any chosen path.
+        SongDrop::Of(w.form)->TakeFolder = nullptr;
         const auto data(FileDrag({path}));
         QVERIFY(Drop(w.Target(target), data.get()));
         QCOMPARE(w.errors, QStringList{expected});
@@ -171,6 +180,20 @@ private slots:
         DropWindow chosen;
         chosen.form.OpenChosenFile(path);
         QCOMPARE(chosen.errors, w.errors);
+    }
+
+    // In the program a dropped folder is a collection to rank.
+    void folderOpensCollectionWindow() {
+        QTemporaryDir dir;
+        WriteFile(dir, QStringLiteral("lied.txt"), "#TITLE:Lied\n: 0 1 0 a\n");
+        DropWindow w;
+        const auto data(FileDrag({dir.path()}));
+        QVERIFY(Drop(w.Target(QStringLiteral("background")), data.get()));
+        QWidget* collection = nullptr;
+        QTRY_VERIFY((collection = FindTopLevel(QStringLiteral("CollectionWindow"))) && collection->isVisible());
+        QVERIFY(w.errors.isEmpty());
+        w.ExpectUnchanged();
+        collection->close();
     }
 
     void foldersGoToTheirTaker() {

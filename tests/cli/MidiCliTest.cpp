@@ -33,4 +33,58 @@ TEST_F(Cli, KaraokeMidiFileGivesTheKeyText) {
     EXPECT_EQ(run.err, "Datei " + fs::absolute(broken).string() + " ist keine g\xC3\xBCltige MIDI-Datei.\n");
 }
 
+// Two voices: the sung line on channel 3 of track 1, an accompaniment on
+// channel 1 of track 2, lyrics with the melody.
+std::string TwoVoiceSong() {
+    Track melody;
+    melody.Name("Melodie").Note(0, 240, 60, 2).Note(240, 240, 62, 2).Lyric(0, "la").Lyric(240, "le");
+    Track accompaniment;
+    accompaniment.Name("Begleitung").Note(0, 480, 48, 0);
+    return Smf(1, 480, {melody, accompaniment});
+}
+
+TEST_F(Cli, VoicesListsEveryVoiceOfAMidiFile) {
+    const auto song = File("zwei.mid", TwoVoiceSong());
+    auto run = Exec({"voices", song.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\n"
+                       "1\tMelodie\t3\t2\t0\t2\n"
+                       "2\tBegleitung\t1\t1\t-12\t-12\n");
+
+    // A text song has no voices.
+    const auto text = File("lied.txt", ": 0 1 0 a\n");
+    run = Exec({"voices", text.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Datei " + fs::absolute(text).string() + " ist keine g\xC3\xBCltige MIDI-Datei.\n");
+}
+
+TEST_F(Cli, UltraStarShowsWhatASongIsReadAs) {
+    const auto song = File("zwei.mid", TwoVoiceSong());
+    auto run = Exec({"ultrastar", song.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "#TITLE:Melodie\n#BPM:120\n#GAP:0\n: 0 2 0 la\n: 2 2 2 le\nE\n");
+
+    // --voice picks the accompaniment, in the key text mode as well; the
+    // first syllable goes to its note, the second finds none.
+    run = Exec({"ultrastar", "--voice", "2", song.string()});
+    EXPECT_EQ(run.out, "#TITLE:Melodie\n#BPM:120\n#GAP:0\n: 0 4 -12 la\nE\n");
+    run = Exec({"--voice=2", "--no-lyrics", song.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "81\n");  // down to the lower octave, its first key
+
+    // A voice the file does not have; a number that is none.
+    run = Exec({"--voice", "3", song.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("ist keine g\xC3\xBCltige MIDI-Datei."), std::string::npos);
+    run = Exec({"ultrastar", "--voice", "0", song.string()});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("Aufruf: liedtaster-cli ultrastar"), std::string::npos);
+
+    // A text song comes out decoded: UTF-16 with CR LF as UTF-8 with LF.
+    const auto text = File("lied.txt", std::string("\xFF\xFE:\0 \0""0\0 \0""1\0 \0""0\0 \0\xE4\0\r\0\n\0", 22));
+    run = Exec({"ultrastar", text.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, ": 0 1 0 \xC3\xA4\n");
+}
+
 }  // namespace

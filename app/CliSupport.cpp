@@ -15,6 +15,8 @@ namespace liedtaster::cli {
 
 std::optional<std::string> ParseArguments(CLI::App& app, std::span<const std::string> args,
                                           std::string_view helpName) {
+    // Options start with "-" on every system; "/path" is a file on Windows too.
+    app.allow_windows_style_options(false);
     // Positions in args decide which comes first: the help request or an
     // unknown option.
     constexpr std::size_t kNowhere = SIZE_MAX;

@@ -62,7 +62,7 @@ constexpr int kMaxJobs = 1024;
 struct Arguments {
     std::vector<std::string> templates;
     std::optional<std::string> format, jobs;
-    bool noOctaveSwitch = false, noTildes = false, help = false;
+    bool noOctaveSwitch = false, noTildes = false;
     std::vector<std::string> paths;
 
     void Register(CLI::App& app) {
@@ -75,23 +75,15 @@ struct Arguments {
         app.add_option("--jobs", jobs)->multi_option_policy(last);
         app.add_flag("--no-octave-switch", noOctaveSwitch);
         app.add_flag("--no-tildes", noTildes);
-        app.add_flag("--help", help);
         app.add_option("PFAD", paths);
     }
 };
 
 // The settings, or the exit status of a usage error or of the help text.
 std::variant<ScanSettings, int> ReadSettings(std::span<const std::string> args) {
-    CLI::App app;
-    app.set_help_flag();
-    app.allow_extras();
     Arguments given;
-    given.Register(app);
-    if (const auto error = ParseArguments(app, args)) return UsageError(kUsage, *error);
-    if (given.help) {
-        std::cout << kUsage;
-        return 0;
-    }
+    if (const auto status = ReadModeArguments(args, kUsage, [&given](CLI::App& app) { given.Register(app); }))
+        return *status;
 
     ScanSettings settings;
     if (!given.templates.empty()) {

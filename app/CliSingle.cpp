@@ -97,7 +97,7 @@ std::vector<std::u16string> SplitAtCommas(const std::string& value) {
 // The arguments as the option texts they hold; values are checked after.
 struct Arguments {
     std::optional<std::string> templateItem, transpose, keys, wav, voice;
-    bool optimise = false, noOctaveSwitch = false, noLyrics = false, noTildes = false, crlf = false, help = false;
+    bool optimise = false, noOctaveSwitch = false, noLyrics = false, noTildes = false, crlf = false;
     std::vector<std::string> files;
 
     void Register(CLI::App& app) {
@@ -113,23 +113,15 @@ struct Arguments {
         app.add_flag("--crlf", crlf);
         app.add_option("--wav", wav)->multi_option_policy(last);
         app.add_option("--voice", voice)->multi_option_policy(last);
-        app.add_flag("--help", help);
         app.add_option("DATEI", files);
     }
 };
 
 // The options, or the exit status of a usage error or of the help text.
 std::variant<Options, int> ReadOptions(std::span<const std::string> args) {
-    CLI::App app;
-    app.set_help_flag();
-    app.allow_extras();
     Arguments given;
-    given.Register(app);
-    if (const auto error = ParseArguments(app, args)) return UsageError(kUsage, *error);
-    if (given.help) {
-        std::cout << kUsage;
-        return 0;
-    }
+    if (const auto status = ReadModeArguments(args, kUsage, [&given](CLI::App& app) { given.Register(app); }))
+        return *status;
 
     Options options;
     if (given.templateItem) {

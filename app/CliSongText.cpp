@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,25 +39,18 @@ constexpr std::string_view kUltraStarUsage =
     "  --crlf     Zeilenenden CR LF statt LF\n"
     "  --help     diese Hilfe\n";
 
-// The one optional FILE argument and the help flag, plus what a mode adds.
-struct FileArguments {
+// The one optional FILE argument, plus what a mode adds; the exit status
+// when the mode ends here.
+std::optional<int> ReadFileMode(std::span<const std::string> args, std::string_view usage, std::string& file,
+                                const std::function<void(CLI::App&)>& registerOptions = {}) {
     std::vector<std::string> files;
-    bool help = false;
-};
-
-std::optional<int> ParseFileMode(CLI::App& app, FileArguments& given, std::span<const std::string> args,
-                                 std::string_view usage, std::string& file) {
-    app.set_help_flag();
-    app.allow_extras();
-    app.add_flag("--help", given.help);
-    app.add_option("DATEI", given.files);
-    if (const auto error = ParseArguments(app, args)) return UsageError(usage, *error);
-    if (given.help) {
-        std::fwrite(usage.data(), 1, usage.size(), stdout);
-        return 0;
-    }
-    if (given.files.size() > 1) return UsageError(usage, "nur eine Datei ist erlaubt");
-    file = given.files.empty() ? "-" : given.files.front();
+    const auto status = ReadModeArguments(args, usage, [&](CLI::App& app) {
+        if (registerOptions) registerOptions(app);
+        app.add_option("DATEI", files);
+    });
+    if (status) return status;
+    if (files.size() > 1) return UsageError(usage, "nur eine Datei ist erlaubt");
+    file = files.empty() ? "-" : files.front();
     return std::nullopt;
 }
 
@@ -67,10 +61,8 @@ void WriteBytes(const std::string& bytes) {
 }  // namespace
 
 int CliVoices(std::span<const std::string> args) {
-    CLI::App app;
-    FileArguments given;
     std::string file;
-    if (const auto status = ParseFileMode(app, given, args, kVoicesUsage, file)) return *status;
+    if (const auto status = ReadFileMode(args, kVoicesUsage, file)) return *status;
 
     const auto song = OpenSong(file, {});
     if (!song) return 1;
@@ -85,14 +77,14 @@ int CliVoices(std::span<const std::string> args) {
 }
 
 int CliUltraStar(std::span<const std::string> args) {
-    CLI::App app;
-    FileArguments given;
     std::optional<std::string> voiceText;
     bool crlf = false;
-    app.add_option("--voice", voiceText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.add_flag("--crlf", crlf);
     std::string file;
-    if (const auto status = ParseFileMode(app, given, args, kUltraStarUsage, file)) return *status;
+    if (const auto status = ReadFileMode(args, kUltraStarUsage, file, [&](CLI::App& app) {
+            app.add_option("--voice", voiceText)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+            app.add_flag("--crlf", crlf);
+        }))
+        return *status;
     int voice = 0;
     if (voiceText) {
         const auto n = ReadNumber(*voiceText);

@@ -68,6 +68,22 @@ std::optional<std::string> ParseArguments(CLI::App& app, std::span<const std::st
     return std::nullopt;
 }
 
+std::optional<int> ReadModeArguments(std::span<const std::string> args, std::string_view usage,
+                                     const std::function<void(CLI::App&)>& registerOptions) {
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();
+    bool help = false;
+    registerOptions(app);
+    app.add_flag("--help", help);
+    if (const auto error = ParseArguments(app, args)) return UsageError(usage, *error);
+    if (help) {
+        std::fwrite(usage.data(), 1, usage.size(), stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 int UsageError(std::string_view usage, const std::string& message) {
     std::cerr << "liedtaster-cli: " << message << "\n\n" << usage;
     return 2;

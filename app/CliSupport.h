@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,12 @@ namespace liedtaster::cli {
 // on app) comes before any unknown option.
 std::optional<std::string> ParseArguments(CLI::App& app, std::span<const std::string> args,
                                           std::string_view helpName = "--help");
+
+// Reads a mode's arguments into the options registerOptions puts on a fresh
+// app, plus "--help". Returns the exit status when the mode ends here: 2
+// after a usage error, 0 after the help text (usage on standard output).
+std::optional<int> ReadModeArguments(std::span<const std::string> args, std::string_view usage,
+                                     const std::function<void(CLI::App&)>& registerOptions);
 
 // "liedtaster-cli: <message>", an empty line and the usage text on standard
 // error; returns the exit status 2.

@@ -13,10 +13,6 @@
 
 namespace liedtaster::platform {
 
-SongFile::SongFile(SongFile&& other) noexcept
-    : ok(other.ok), reason(std::move(other.reason)), buffer_(std::move(other.buffer_)),
-      mapped_(std::exchange(other.mapped_, nullptr)), mappedSize_(other.mappedSize_) {}
-
 SongFile::~SongFile() {
     if (mapped_) ::munmap(const_cast<char*>(mapped_), mappedSize_);
 }
@@ -48,15 +44,6 @@ SongFile OpenSongFile(const std::filesystem::path& path, std::size_t maxBytes) {
     ::close(fd);
     // Not mappable (a pipe, an empty file): read it the plain way.
     auto read = ReadFileBytes(path, maxBytes);
-    file.ok = read.ok;
-    file.reason = std::move(read.reason);
-    file.buffer_ = std::move(read.bytes);
-    return file;
-}
-
-SongFile ReadStandardInput(std::size_t maxBytes) {
-    SongFile file;
-    auto read = ReadStreamBytes(stdin, maxBytes);
     file.ok = read.ok;
     file.reason = std::move(read.reason);
     file.buffer_ = std::move(read.bytes);

@@ -79,10 +79,6 @@ void ReadRest(HANDLE handle, std::size_t maxBytes, std::string& bytes, bool& ok,
 
 }  // namespace
 
-SongFile::SongFile(SongFile&& other) noexcept
-    : ok(other.ok), reason(std::move(other.reason)), buffer_(std::move(other.buffer_)),
-      mapped_(std::exchange(other.mapped_, nullptr)), mappedSize_(other.mappedSize_) {}
-
 SongFile::~SongFile() {
     if (mapped_) ::UnmapViewOfFile(mapped_);
 }
@@ -121,15 +117,6 @@ SongFile OpenSongFile(const std::filesystem::path& path, std::size_t maxBytes) {
     }
     // Not mappable (a pipe, an empty file): read it the plain way.
     ReadRest(handle, maxBytes, file.buffer_, file.ok, file.reason);
-    return file;
-}
-
-SongFile ReadStandardInput(std::size_t maxBytes) {
-    SongFile file;
-    auto read = ReadStreamBytes(stdin, maxBytes);
-    file.ok = read.ok;
-    file.reason = std::move(read.reason);
-    file.buffer_ = std::move(read.bytes);
     return file;
 }
 

@@ -1,12 +1,12 @@
 #include "PreviewRenderer.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
-#include <mutex>
 
 #include "SoundFont.h"
 #include "TextFile.h"
@@ -18,21 +18,50 @@ namespace {
 constexpr int kChannel = 0;
 constexpr int kVelocity = 100;
 
+// FluidSynth is loaded when the first preview is made, not when a program
+// starts: it brings about 60 shared libraries (its audio drivers), which
+// would cost every run of the command line about 25 ms.
+#define LIEDTASTER_FLUIDSYNTH_FUNCTIONS(X)                                                       \
+    X(fluid_set_log_function) X(new_fluid_settings) X(delete_fluid_settings)                  \
+    X(fluid_settings_setint) X(fluid_settings_setnum) X(new_fluid_synth) X(delete_fluid_synth) \
+    X(fluid_synth_sfload) X(fluid_synth_program_change) X(fluid_synth_set_interp_method)       \
+    X(fluid_synth_noteon) X(fluid_synth_noteoff) X(fluid_synth_write_s16)
+
+struct FluidSynth {
+#define LIEDTASTER_FLUIDSYNTH_MEMBER(name) decltype(&::name) name = nullptr;
+    LIEDTASTER_FLUIDSYNTH_FUNCTIONS(LIEDTASTER_FLUIDSYNTH_MEMBER)
+#undef LIEDTASTER_FLUIDSYNTH_MEMBER
+};
+
+// The library's functions, or nullptr when it is not installed. Its
+// reports to stderr are silenced once: its failures reach the user as our
+// own messages instead.
+const FluidSynth* LoadFluidSynth() {
+    static const FluidSynth* const loaded = []() -> const FluidSynth* {
+        void* library = nullptr;
+        for (const char* name : {"libfluidsynth.so.3", "libfluidsynth.so"})
+            if ((library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
+        if (!library) return nullptr;
+        static FluidSynth api;
+        bool complete = true;
+#define LIEDTASTER_FLUIDSYNTH_RESOLVE(name)                                        \
+    api.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
+    complete = complete && api.name;
+        LIEDTASTER_FLUIDSYNTH_FUNCTIONS(LIEDTASTER_FLUIDSYNTH_RESOLVE)
+#undef LIEDTASTER_FLUIDSYNTH_RESOLVE
+        if (!complete) return nullptr;
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            api.fluid_set_log_function(level, nullptr, nullptr);
+        return &api;
+    }();
+    return loaded;
+}
+
 struct Event {
     std::uint32_t frame;
     bool on;
     int key;
 };
-
-// FluidSynth reports to stderr by default; its failures reach the user as
-// our own messages instead.
-void SilenceFluidSynth() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-    });
-}
 
 // A SoundFont 2 (or 3) file starts with a RIFF chunk of form "sfbk";
 // FluidSynth's other loaders would complain about anything else on stderr.
@@ -46,6 +75,7 @@ bool LooksLikeSoundFont(const std::filesystem::path& path) {
 }  // namespace
 
 struct PreviewRenderer::Impl {
+    const FluidSynth& fs;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     std::vector<Event> events;
@@ -54,18 +84,19 @@ struct PreviewRenderer::Impl {
     std::uint32_t total = 0;
     std::array<int, 128> sounding{};  // notes holding each key, for overlapping notes
 
+    explicit Impl(const FluidSynth& api) : fs(api) {}
     ~Impl() {
-        if (synth) delete_fluid_synth(synth);
-        if (settings) delete_fluid_settings(settings);
+        if (synth) fs.delete_fluid_synth(synth);
+        if (settings) fs.delete_fluid_settings(settings);
     }
 
     void Fire(const Event& event) {
         int& count = sounding[static_cast<std::size_t>(event.key)];
         if (event.on) {
             ++count;
-            fluid_synth_noteon(synth, kChannel, event.key, kVelocity);
+            fs.fluid_synth_noteon(synth, kChannel, event.key, kVelocity);
         } else if (count > 0 && --count == 0) {
-            fluid_synth_noteoff(synth, kChannel, event.key);
+            fs.fluid_synth_noteoff(synth, kChannel, event.key);
         }
     }
 };
@@ -85,26 +116,27 @@ PreviewRenderer::Created PreviewRenderer::Create(std::vector<PreviewNote> notes,
     const std::u16string unreadable = u"SoundFont-Datei " + FullPathText(*soundFont) + u" kann nicht gelesen werden";
     if (!LooksLikeSoundFont(*soundFont)) return {nullptr, unreadable};
 
-    SilenceFluidSynth();
-    auto impl = std::make_unique<Impl>();
-    impl->settings = new_fluid_settings();
+    const FluidSynth* fs = LoadFluidSynth();
+    if (!fs) return {nullptr, u"FluidSynth (Paket libfluidsynth3) ist nicht installiert; ohne es gibt es keine Vorschau"};
+    auto impl = std::make_unique<Impl>(*fs);
+    impl->settings = fs->new_fluid_settings();
     if (!impl->settings) return {nullptr, u"Zu wenig Arbeitsspeicher"};
     // Offline and one voice at a time: no effects, no threads of its own,
     // and only the samples of the instrument in use are loaded.
-    fluid_settings_setnum(impl->settings, "synth.sample-rate", SampleRate);
-    fluid_settings_setint(impl->settings, "synth.reverb.active", 0);
-    fluid_settings_setint(impl->settings, "synth.chorus.active", 0);
-    fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
-    fluid_settings_setint(impl->settings, "synth.cpu-cores", 1);
-    fluid_settings_setint(impl->settings, "synth.polyphony", 16);
-    fluid_settings_setint(impl->settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(impl->settings, "synth.gain", 1.5);
-    impl->synth = new_fluid_synth(impl->settings);
+    fs->fluid_settings_setnum(impl->settings, "synth.sample-rate", SampleRate);
+    fs->fluid_settings_setint(impl->settings, "synth.reverb.active", 0);
+    fs->fluid_settings_setint(impl->settings, "synth.chorus.active", 0);
+    fs->fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
+    fs->fluid_settings_setint(impl->settings, "synth.cpu-cores", 1);
+    fs->fluid_settings_setint(impl->settings, "synth.polyphony", 16);
+    fs->fluid_settings_setint(impl->settings, "synth.dynamic-sample-loading", 1);
+    fs->fluid_settings_setnum(impl->settings, "synth.gain", 1.5);
+    impl->synth = fs->new_fluid_synth(impl->settings);
     if (!impl->synth) return {nullptr, u"Zu wenig Arbeitsspeicher"};
-    if (fluid_synth_sfload(impl->synth, soundFont->string().c_str(), 1) == FLUID_FAILED)
+    if (fs->fluid_synth_sfload(impl->synth, soundFont->string().c_str(), 1) == FLUID_FAILED)
         return {nullptr, unreadable};
-    fluid_synth_program_change(impl->synth, kChannel, GeneralMidiProgram(templateItem));
-    fluid_synth_set_interp_method(impl->synth, -1, FLUID_INTERP_LINEAR);
+    fs->fluid_synth_program_change(impl->synth, kChannel, GeneralMidiProgram(templateItem));
+    fs->fluid_synth_set_interp_method(impl->synth, -1, FLUID_INTERP_LINEAR);
 
     for (const PreviewNote& note : notes) {
         if (!note.Sounds()) continue;
@@ -134,7 +166,7 @@ std::size_t PreviewRenderer::Render(std::int16_t* interleaved, std::size_t frame
         if (d.nextEvent < d.events.size()) until = std::min(until, d.events[d.nextEvent].frame);
         const auto n = static_cast<int>(std::min<std::size_t>(frames - done, until - d.position));
         std::int16_t* out = interleaved + 2 * done;
-        fluid_synth_write_s16(d.synth, n, out, 0, 2, out, 1, 2);
+        d.fs.fluid_synth_write_s16(d.synth, n, out, 0, 2, out, 1, 2);
         d.position += static_cast<std::uint32_t>(n);
         done += static_cast<std::size_t>(n);
     }

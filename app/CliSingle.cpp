@@ -70,17 +70,6 @@ struct Options {
     int voice = 0;                   // MIDI voice; 0: the melody voice
 };
 
-struct OutputBuffer {
-    std::string text;
-    void FlushIfFull() {
-        if (text.size() >= (1 << 16)) Flush();
-    }
-    void Flush() {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        text.clear();
-    }
-};
-
 std::vector<std::u16string> SplitAtCommas(const std::string& value) {
     std::vector<std::u16string> keys;
     const std::u16string list = Utf8ToUtf16(value);
@@ -206,18 +195,15 @@ int ConvertSongFile(const Options& options, const ConversionSettings& settings) 
     if (options.optimise)
         Transposition = BestOf(SweepPitches(LookedUpPitches(songBytes, encoding, settings), settings)).transposition;
 
-    OutputBuffer out;
-    bool firstLine = true;
-    ConversionPass pass(settings, Transposition, true, [&](std::u16string_view line) {
-        if (options.crlf && !firstLine) out.text += "\r\n";
-        firstLine = false;
-        AppendUtf8(out.text, line);
-        if (!options.crlf) out.text += '\n';
-        out.FlushIfFull();
-    });
-    AddSongBytes(pass, songBytes, encoding, settings, true);
+    // The key text goes out as UTF-8 straight from the pass, in large pieces.
+    Utf8ConversionPass pass(settings, Transposition, options.crlf);
+    const auto write = [](std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        text.clear();
+    };
+    AddSongBytes(pass, songBytes, encoding, settings, std::size_t{1} << 17, write);
     const ConversionResult result = pass.Finish();
-    out.Flush();
+    write(pass.Output());
 
     std::u16string report = u"Transponieren: " + IntToStr(Transposition);
     if (const auto label = KeyLabel(Transposition, options.templateItem); !label.empty()) report += u" " + label;

@@ -71,6 +71,25 @@ void SongRecord::SyllableTo(std::u16string& out) const {
     AppendDecodedPiece(out, syllableBytes, encoding);
 }
 
+std::string_view SongRecord::SyllableUtf8(std::string& scratch) const {
+    if (!decoded) {
+        if (!IsWide(encoding)) {
+            // ASCII is the same in every 8-bit encoding, and valid UTF-8 of a
+            // UTF-8 file is its own text.
+            std::size_t ascii = 0;
+            while (ascii < syllableBytes.size() && static_cast<unsigned char>(syllableBytes[ascii]) < 0x80) ++ascii;
+            if (ascii == syllableBytes.size()) return syllableBytes;
+            if (encoding != TextEncoding::Windows1252 && IsValidUtf8(syllableBytes.substr(ascii)))
+                return syllableBytes;
+        }
+    }
+    std::u16string text;
+    SyllableTo(text);
+    scratch.clear();
+    AppendUtf8(scratch, text);
+    return scratch;
+}
+
 SongByteReader::SongByteReader(std::string_view bytes, const SongFileEncoding& encoding)
     : encoding_(encoding.encoding), wide_(IsWide(encoding.encoding)), done_(!encoding.ok) {
     const std::size_t mark = std::min(bytes.size(), kMarkLength[static_cast<int>(encoding.encoding)]);
@@ -365,6 +384,30 @@ void AddSongBytes(ConversionPass& pass, std::string_view bytes, const SongFileEn
             line.Syllable.assign(record.HasTilde() ? u"~" : u"");
         }
         pass.Add(line);
+    }
+}
+
+void AddSongBytes(Utf8ConversionPass& pass, std::string_view bytes, const SongFileEncoding& encoding,
+                  const ConversionSettings& settings, std::size_t flushAt,
+                  const std::function<void(std::string&)>& flush) {
+    SongByteReader reader(bytes, encoding);
+    SongRecord record;
+    std::string scratch;
+    std::u16string wide;
+    std::string& out = pass.Output();
+    while (reader.Next(record)) {
+        if (record.Pitch == LineBreakMark) {
+            pass.AddLineBreak();
+            if (out.size() >= flushAt) flush(out);
+        } else if (settings.Lyrics && IsWide(record.encoding)) {
+            record.SyllableTo(wide);
+            pass.AddNote(record.Pitch, std::u16string_view(wide));
+        } else if (settings.Lyrics) {
+            pass.AddNote(record.Pitch, record.SyllableUtf8(scratch));
+        } else {
+            // Unseen, the syllable matters only for the tilde option.
+            pass.AddNote(record.Pitch, !settings.Tildes && record.HasTilde() ? "~" : "");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // decimal, a line past the box's 4096-unit cut) is decoded.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ struct SongRecord {
     bool HasTilde() const;
     // Replaces out with the syllable's UTF-16 text.
     void SyllableTo(std::u16string& out) const;
+    // The syllable as UTF-8: a view of the file's bytes where they are that
+    // already, otherwise of scratch, which holds the converted text.
+    std::string_view SyllableUtf8(std::string& scratch) const;
 };
 
 // The records of ReadSongLines(SongBoxLines(UpToFirstNul(DecodeSongFile(bytes).text)))
@@ -75,5 +79,11 @@ std::vector<std::int8_t> LookedUpPitches(std::string_view bytes, const SongFileE
 // pass's output can show them (showResult with the lyrics option on).
 void AddSongBytes(ConversionPass& pass, std::string_view bytes, const SongFileEncoding& encoding,
                   const ConversionSettings& settings, bool showResult);
+
+// The same for the UTF-8 pass. Whenever the pass's output holds at least
+// flushAt bytes it goes to flush (which empties it); the rest stays there.
+void AddSongBytes(Utf8ConversionPass& pass, std::string_view bytes, const SongFileEncoding& encoding,
+                  const ConversionSettings& settings, std::size_t flushAt,
+                  const std::function<void(std::string&)>& flush);
 
 }  // namespace liedtaster

@@ -76,10 +76,15 @@ KeyPresser::KeyPresser(const ConversionSettings& settings, bool literalLookup)
     : lookup(settings.Layout, settings.Tables),
       literal(literalLookup),
       keysPerOctave(ShapeOf(settings.Layout).keysPerOctave),
-      CurrentOctave(static_cast<std::uint8_t>(ShapeOf(settings.Layout).startOctave)) {}
+      CurrentOctave(static_cast<std::uint8_t>(ShapeOf(settings.Layout).startOctave)) {
+    for (int key = 0; key < 24; ++key) {
+        octaveOf[key] = static_cast<std::uint8_t>(key / keysPerOctave);
+        symbolOf[key] = static_cast<char>('1' + key % keysPerOctave);
+    }
+}
 
 template <typename String>
-int KeyPresser::Press(const ConversionSettings& settings, std::int8_t target, bool show, String& keys) {
+[[gnu::always_inline]] inline int KeyPresser::Press(const ConversionSettings& settings, std::int8_t target, bool show, String& keys) {
     using Unit = typename String::value_type;
     const auto append = [&](std::string_view symbol) {
         for (const char c : symbol) keys.push_back(static_cast<Unit>(c));
@@ -91,7 +96,7 @@ int KeyPresser::Press(const ConversionSettings& settings, std::int8_t target, bo
         ++UnplayableCount;
         return key;
     }
-    const int newOctave = key / keysPerOctave;
+    const int newOctave = octaveOf[key];
     const int d = newOctave - CurrentOctave;
     if (d != 0) {
         if (settings.Layout == KeyLayout::Layout2x8) {
@@ -106,11 +111,9 @@ int KeyPresser::Press(const ConversionSettings& settings, std::int8_t target, bo
         }
     }
     CurrentOctave = static_cast<std::uint8_t>(newOctave);
-    if (show) keys.push_back(static_cast<Unit>('1' + key % keysPerOctave));
+    if (show) keys.push_back(static_cast<Unit>(symbolOf[key]));
     return key;
 }
-template int KeyPresser::Press(const ConversionSettings&, std::int8_t, bool, std::u16string&);
-template int KeyPresser::Press(const ConversionSettings&, std::int8_t, bool, std::string&);
 
 ConversionPass::ConversionPass(const ConversionSettings& settings, std::int8_t Transposition, bool ShowResult,
                                LineSink sink, bool literalLookup)

@@ -61,6 +61,8 @@ struct KeyPresser {
     KeyLookup lookup;
     bool literal;
     int keysPerOctave;
+    std::array<std::uint8_t, 24> octaveOf{};  // by key: its octave and its symbol
+    std::array<char, 24> symbolOf{};
     std::uint8_t CurrentOctave;
     std::int32_t UnplayableCount = 0;
     std::int32_t OctaveChangeCount = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ struct SongRecord {
     std::u16string_view syllableText;
     bool decoded = false;
     TextEncoding encoding = TextEncoding::Utf8;
+    // For a decoded record: its whole line in the file's bytes.
+    std::string_view lineBytes;
 
     bool HasTilde() const;
     // Replaces out with the syllable's UTF-16 text.
@@ -85,5 +88,26 @@ void AddSongBytes(ConversionPass& pass, std::string_view bytes, const SongFileEn
 void AddSongBytes(Utf8ConversionPass& pass, std::string_view bytes, const SongFileEncoding& encoding,
                   const ConversionSettings& settings, std::size_t flushAt,
                   const std::function<void(std::string&)>& flush);
+
+// A song read once from its bytes and kept compactly: the looked-up
+// pitches for a sweep, and every record as its pitch and the place of its
+// syllable in the bytes, to feed a pass later without reading the text
+// again (about three bytes a note). The bytes must outlive it.
+class PackedSong {
+public:
+    PackedSong(std::string_view bytes, const SongFileEncoding& encoding, const ConversionSettings& settings);
+    // The same as LookedUpPitches(bytes, encoding, settings).
+    const std::vector<std::int8_t>& LookedUpPitches() const { return pitches_; }
+    // The same as AddSongBytes for the UTF-8 pass; settings as given here.
+    void AddTo(Utf8ConversionPass& pass, const ConversionSettings& settings, std::size_t flushAt,
+               const std::function<void(std::string&)>& flush) const;
+
+private:
+    std::string_view bytes_;
+    TextEncoding encoding_;
+    std::vector<std::int8_t> pitches_;
+    std::unique_ptr<unsigned char[]> records_;
+    std::size_t recordCount_ = 0;
+};
 
 }  // namespace liedtaster

@@ -4,7 +4,7 @@
 //
 // Checked besides "no crash": the line-by-line and the byte-level reading
 // agree with the whole text read through the song box, the UTF-8 pass prints
-// the same text as the UTF-16 one, the shipped lookup
+// the same text as the UTF-16 one (also from the packed song), the shipped lookup
 // and every compiled sweep variant agree with the literal two-scan passes.
 
 #include <cstdint>
@@ -111,6 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Check(printed == expected);
         Check(counts.UnplayableCount == shown.UnplayableCount && counts.OctaveChangeCount == shown.OctaveChangeCount);
+        // Read once and packed, as the command line does with --optimise.
+        const PackedSong packed(input, encoding, settings);
+        Utf8ConversionPass packedPass(settings, transposition, crlf);
+        std::string fromPacked;
+        packed.AddTo(packedPass, settings, options >> 3, [&](std::string& out) {
+            fromPacked += out;
+            out.clear();
+        });
+        const auto packedCounts = packedPass.Finish();
+        fromPacked += packedPass.Output();
+        Check(fromPacked == expected);
+        Check(packedCounts.UnplayableCount == shown.UnplayableCount &&
+              packedCounts.OctaveChangeCount == shown.OctaveChangeCount);
+        Check(packed.LookedUpPitches() == LookedUpPitches(input, encoding, settings));
     }
 
     const SweepCounts counts = Sweep(song, settings);

@@ -136,6 +136,21 @@ TEST(SongBytes, SameRecordsAsTheSongBoxInEveryEncoding) {
             ASSERT_EQ(printed, lines) << ::testing::PrintToString(bytes);
             ASSERT_EQ(counts.UnplayableCount, expected.UnplayableCount);
             ASSERT_EQ(counts.OctaveChangeCount, expected.OctaveChangeCount);
+
+            // Read once and packed: the same pitches and the same printed text.
+            const PackedSong packed(bytes, encoding, settings);
+            ASSERT_EQ(packed.LookedUpPitches(), pitches);
+            Utf8ConversionPass packedPass(settings, transposition, crlf);
+            std::string fromPacked;
+            packed.AddTo(packedPass, settings, flushAt, [&](std::string& out) {
+                fromPacked += out;
+                out.clear();
+            });
+            const auto packedCounts = packedPass.Finish();
+            fromPacked += packedPass.Output();
+            ASSERT_EQ(fromPacked, lines) << ::testing::PrintToString(bytes);
+            ASSERT_EQ(packedCounts.UnplayableCount, expected.UnplayableCount);
+            ASSERT_EQ(packedCounts.OctaveChangeCount, expected.OctaveChangeCount);
         }
     }
 }

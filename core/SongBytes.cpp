@@ -229,29 +229,27 @@ bool SongByteReader::NarrowNext(SongRecord& record) {
         // U+2029 start there), and while a note line's first four spaces are
         // sought the spaces; only those are looked at one by one.
         for (std::size_t i = start; i < size_; i += 8) {
-            std::uint64_t m = 0;
+            std::uint64_t stops = 0, blanks = 0;
             if (i + 8 <= size_) {
                 std::uint64_t w;
                 std::memcpy(&w, p_ + i, 8);
-                m = ~((w & kLow7) + 0x72 * kOnes) & ~w & kHigh;
-                if (Utf8) m |= w & kHigh;
+                stops = ~((w & kLow7) + 0x72 * kOnes) & ~w & kHigh;
+                if (Utf8) stops |= w & kHigh;
                 if (note && spaces < 4) {
                     const std::uint64_t x = w ^ (0x20 * kOnes);
-                    m |= ~(((x & kLow7) + kLow7) | x | kLow7);
+                    blanks = ~(((x & kLow7) + kLow7) | x | kLow7);
                 }
             } else {
                 for (std::size_t k = 0; i + k < size_; ++k) {
                     const unsigned char b = p_[i + k];
-                    if (b < 0x0E || (Utf8 && b >= 0x80) || b == ' ') m |= std::uint64_t{0x80} << (8 * k);
+                    if (b < 0x0E || (Utf8 && b >= 0x80)) stops |= std::uint64_t{0x80} << (8 * k);
+                    if (note && b == ' ') blanks |= std::uint64_t{0x80} << (8 * k);
                 }
             }
-            for (; m != 0; m &= m - 1) {
-                const std::size_t at = i + (static_cast<std::size_t>(std::countr_zero(m)) >> 3);
+            // The first byte that really ends the line, if any is here.
+            for (; stops != 0; stops &= stops - 1) {
+                const std::size_t at = i + (static_cast<std::size_t>(std::countr_zero(stops)) >> 3);
                 const unsigned char b = p_[at];
-                if (b == ' ') {
-                    if (note && spaces < 4) spaceAt[spaces++] = at;
-                    continue;
-                }
                 if (b == 0) {
                     breakLength = 0;
                 } else if (b == '\n') {
@@ -264,8 +262,11 @@ bool SongByteReader::NarrowNext(SongRecord& record) {
                     continue;
                 }
                 end = at;
+                blanks &= (stops & (0 - stops)) - 1;  // only the spaces before it
                 break;
             }
+            for (; blanks != 0 && spaces < 4; blanks &= blanks - 1)
+                spaceAt[spaces++] = i + (static_cast<std::size_t>(std::countr_zero(blanks)) >> 3);
             if (end != size_) break;
         }
         if (!EndLineAt(start, end, breakLength)) return false;

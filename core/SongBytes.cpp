@@ -439,7 +439,7 @@ PackedSong::PackedSong(std::string_view bytes, const SongFileEncoding& encoding,
     SongRecord record;
     std::size_t cursor = 0;  // where the last syllable ended
     while (reader.Next(record)) {
-        // A record takes at most 1 + 2 * 10 bytes.
+        // A record takes at most 2 + 2 * 10 bytes.
         if (capacity - static_cast<std::size_t>(out - records_.get()) < 32) {
             const std::size_t used = static_cast<std::size_t>(out - records_.get());
             capacity *= 2;
@@ -455,8 +455,15 @@ PackedSong::PackedSong(std::string_view bytes, const SongFileEncoding& encoding,
         // The syllable's place in the bytes, or for a decoded one its line's.
         const std::string_view piece = record.decoded ? record.lineBytes : record.syllableBytes;
         const std::size_t at = piece.empty() ? cursor : static_cast<std::size_t>(piece.data() - bytes.data());
-        WriteVarint(out, at - cursor);
-        WriteVarint(out, piece.size() << 1 | (record.decoded ? 1 : 0));
+        const std::size_t gap = at - cursor;
+        if (gap < 32 && piece.size() < 4 && !record.decoded) {
+            // The usual note line: gap and syllable length in one byte.
+            *out++ = static_cast<unsigned char>(gap << 2 | piece.size());
+        } else {
+            *out++ = 0x80;
+            WriteVarint(out, gap);
+            WriteVarint(out, piece.size() << 1 | (record.decoded ? 1 : 0));
+        }
         cursor = at + piece.size();
     }
 }
@@ -477,8 +484,14 @@ void PackedSong::AddTo(Utf8ConversionPass& pass, const ConversionSettings& setti
             if (out.size() >= flushAt) flush(out);
             continue;
         }
-        const std::size_t at = cursor + ReadVarint(in);
-        const std::size_t sizeAndFlag = ReadVarint(in);
+        std::size_t at = cursor, sizeAndFlag = 0;
+        if (const unsigned char packed = *in++; packed < 0x80) {
+            at += packed >> 2;
+            sizeAndFlag = static_cast<std::size_t>(packed & 3) << 1;
+        } else {
+            at += ReadVarint(in);
+            sizeAndFlag = ReadVarint(in);
+        }
         const std::string_view piece = bytes_.substr(at, sizeAndFlag >> 1);
         cursor = at + piece.size();
         record.decoded = (sizeAndFlag & 1) != 0;

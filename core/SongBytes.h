@@ -92,7 +92,7 @@ void AddSongBytes(Utf8ConversionPass& pass, std::string_view bytes, const SongFi
 // A song read once from its bytes and kept compactly: the looked-up
 // pitches for a sweep, and every record as its pitch and the place of its
 // syllable in the bytes, to feed a pass later without reading the text
-// again (about three bytes a note). The bytes must outlive it.
+// again (two bytes for a usual note line). The bytes must outlive it.
 class PackedSong {
 public:
     PackedSong(std::string_view bytes, const SongFileEncoding& encoding, const ConversionSettings& settings);

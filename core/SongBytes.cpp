@@ -476,6 +476,7 @@ void PackedSong::AddTo(Utf8ConversionPass& pass, const ConversionSettings& setti
     std::string& out = pass.Output();
     SongRecord record;
     record.encoding = encoding_;
+    const bool asciiShown = settings.Lyrics && !IsWide(encoding_);
     std::size_t cursor = 0;
     for (std::size_t n = 0; n < recordCount_; ++n) {
         record.Pitch = static_cast<std::int8_t>(*in++);
@@ -494,6 +495,15 @@ void PackedSong::AddTo(Utf8ConversionPass& pass, const ConversionSettings& setti
         }
         const std::string_view piece = bytes_.substr(at, sizeAndFlag >> 1);
         cursor = at + piece.size();
+        if (asciiShown && sizeAndFlag < 8 && (sizeAndFlag & 1) == 0) {
+            // A short 8-bit syllable: printed as it stands when it is ASCII.
+            unsigned char high = 0;
+            for (const char c : piece) high |= static_cast<unsigned char>(c);
+            if (high < 0x80) {
+                pass.AddNote(record.Pitch, piece);
+                continue;
+            }
+        }
         record.decoded = (sizeAndFlag & 1) != 0;
         if (record.decoded) {
             // A line past the box's cut: read again, as when it was packed.

@@ -70,17 +70,6 @@ struct Options {
     int voice = 0;                   // MIDI voice; 0: the melody voice
 };
 
-struct OutputBuffer {
-    std::string text;
-    void FlushIfFull() {
-        if (text.size() >= (1 << 16)) Flush();
-    }
-    void Flush() {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        text.clear();
-    }
-};
-
 std::vector<std::u16string> SplitAtCommas(const std::string& value) {
     std::vector<std::u16string> keys;
     const std::u16string list = Utf8ToUtf16(value);
@@ -192,24 +181,30 @@ int ConvertSongFile(const Options& options, const ConversionSettings& settings) 
         return 1;
     }
 
-    // The song is read from its bytes twice (for the sweep, then for the key
-    // text) rather than held whole: a large song needs little memory.
+    // The key text goes out as UTF-8 straight from the pass, in large pieces.
+    const auto write = [](std::string& text) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        text.clear();
+    };
+    constexpr std::size_t kFlushAt = std::size_t{1} << 17;
     std::int8_t Transposition = options.transpose;
-    if (options.optimise)
-        Transposition = BestOf(SweepPitches(LookedUpPitches(songBytes, encoding, settings), settings)).transposition;
-
-    OutputBuffer out;
-    bool firstLine = true;
-    ConversionPass pass(settings, Transposition, true, [&](std::u16string_view line) {
-        if (options.crlf && !firstLine) out.text += "\r\n";
-        firstLine = false;
-        AppendUtf8(out.text, line);
-        if (!options.crlf) out.text += '\n';
-        out.FlushIfFull();
-    });
-    AddSongBytes(pass, songBytes, encoding, settings, true);
-    const ConversionResult result = pass.Finish();
-    out.Flush();
+    ConversionResult result;
+    if (options.optimise) {
+        // The song is read once: the sweep takes its pitches, the key text
+        // its packed records (syllables stay in the file's bytes, so a large
+        // song needs little memory).
+        const PackedSong packed(songBytes, encoding, settings);
+        Transposition = BestOf(SweepPitches(packed.LookedUpPitches(), settings)).transposition;
+        Utf8ConversionPass pass(settings, Transposition, options.crlf);
+        packed.AddTo(pass, settings, kFlushAt, write);
+        result = pass.Finish();
+        write(pass.Output());
+    } else {
+        Utf8ConversionPass pass(settings, Transposition, options.crlf);
+        AddSongBytes(pass, songBytes, encoding, settings, kFlushAt, write);
+        result = pass.Finish();
+        write(pass.Output());
+    }
 
     std::u16string report = u"Transponieren: " + IntToStr(Transposition);
     if (const auto label = KeyLabel(Transposition, options.templateItem); !label.empty()) report += u" " + label;

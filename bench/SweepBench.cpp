@@ -91,6 +91,39 @@ void BM_ReadSongBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SongBytes().size()));
 }
 
+// The command line's work for --optimise without the process around it:
+// the song read twice and the key text built as UTF-16 lines (the former
+// route), against one read into a packed song and the UTF-8 pass.
+void BM_OptimiseTwoReads(benchmark::State& state) {
+    const auto settings = Settings(0);
+    std::string out;
+    for (auto _ : state) {
+        const auto encoding = DetectSongFileEncoding(SongBytes());
+        const auto best = BestOf(SweepPitches(LookedUpPitches(SongBytes(), encoding, settings), settings));
+        ConversionPass pass(settings, best.transposition, true, [&](std::u16string_view line) {
+            AppendUtf8(out, line);
+            out += '\n';
+            if (out.size() >= (1 << 16)) out.clear();
+        });
+        AddSongBytes(pass, SongBytes(), encoding, settings, true);
+        benchmark::DoNotOptimize(pass.Finish());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SongBytes().size()));
+}
+
+void BM_OptimiseOneRead(benchmark::State& state) {
+    const auto settings = Settings(0);
+    for (auto _ : state) {
+        const auto encoding = DetectSongFileEncoding(SongBytes());
+        const PackedSong packed(SongBytes(), encoding, settings);
+        const auto best = BestOf(SweepPitches(packed.LookedUpPitches(), settings));
+        Utf8ConversionPass pass(settings, best.transposition, false);
+        packed.AddTo(pass, settings, std::size_t{1} << 17, [](std::string& out) { out.clear(); });
+        benchmark::DoNotOptimize(pass.Finish());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SongBytes().size()));
+}
+
 void BM_DetectEncoding(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(DetectSongFileEncoding(SongBytes()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SongBytes().size()));
@@ -116,5 +149,7 @@ BENCHMARK(BM_ConvertWithDisplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSongDecoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSongBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectEncoding)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimiseTwoReads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimiseOneRead)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

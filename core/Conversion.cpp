@@ -1,6 +1,7 @@
 #include "Conversion.h"
 
 #include "IntegerText.h"
+#include "TextFile.h"
 
 namespace liedtaster {
 
@@ -27,13 +28,14 @@ void AppendPendingLine(std::u16string& out, const std::u16string& keyString, con
     }
 }
 
-std::u16string_view SwitchSymbol(KeyLayout layout, int d, int templateItem) {
+// The octave-switch symbols are ASCII, so both kinds of key string take them.
+std::string_view SwitchSymbol(KeyLayout layout, int d, int templateItem) {
     switch (layout) {
-    case KeyLayout::Layout3x7: return d == -2 ? u"88" : d == -1 ? u"8" : d == 1 ? u"9" : u"99";
-    case KeyLayout::Layout3x8: return d == -2 ? u"99" : d == -1 ? u"9" : d == 1 ? u"0" : u"00";
+    case KeyLayout::Layout3x7: return d == -2 ? "88" : d == -1 ? "8" : d == 1 ? "9" : "99";
+    case KeyLayout::Layout3x8: return d == -2 ? "99" : d == -1 ? "9" : d == 1 ? "0" : "00";
     case KeyLayout::Layout2x8: break;
     }
-    return d < 0 ? u"9" : UpwardSwitch2x8(templateItem);
+    return d < 0 ? "9" : UpwardSwitch2x8(templateItem) == u"0" ? "0" : "9";
 }
 
 }  // namespace
@@ -70,16 +72,56 @@ std::u16string_view UpwardSwitch2x8(int templateItem) {
     return templateItem == 4 || templateItem == 6 ? u"0" : u"9";
 }
 
+KeyPresser::KeyPresser(const ConversionSettings& settings, bool literalLookup)
+    : lookup(settings.Layout, settings.Tables),
+      literal(literalLookup),
+      keysPerOctave(ShapeOf(settings.Layout).keysPerOctave),
+      CurrentOctave(static_cast<std::uint8_t>(ShapeOf(settings.Layout).startOctave)) {
+    for (int key = 0; key < 24; ++key) {
+        octaveOf[key] = static_cast<std::uint8_t>(key / keysPerOctave);
+        symbolOf[key] = static_cast<char>('1' + key % keysPerOctave);
+    }
+}
+
+template <typename String>
+[[gnu::always_inline]] inline int KeyPresser::Press(const ConversionSettings& settings, std::int8_t target, bool show, String& keys) {
+    using Unit = typename String::value_type;
+    const auto append = [&](std::string_view symbol) {
+        for (const char c : symbol) keys.push_back(static_cast<Unit>(c));
+    };
+    const int key = literal ? FindKey(settings.Layout, settings.Tables, target, CurrentOctave)
+                            : lookup.find(target, CurrentOctave);
+    if (key == NoKey) {
+        if (show) keys.push_back(static_cast<Unit>('X'));
+        ++UnplayableCount;
+        return key;
+    }
+    const int newOctave = octaveOf[key];
+    const int d = newOctave - CurrentOctave;
+    if (d != 0) {
+        if (settings.Layout == KeyLayout::Layout2x8) {
+            // Two octaves: a change counts only when its symbol is written.
+            if (settings.OctaveSwitch) {
+                if (show) append(SwitchSymbol(settings.Layout, d, settings.TemplateItem));
+                ++OctaveChangeCount;
+            }
+        } else {
+            if (show && settings.OctaveSwitch) append(SwitchSymbol(settings.Layout, d, settings.TemplateItem));
+            OctaveChangeCount += d < 0 ? -d : d;
+        }
+    }
+    CurrentOctave = static_cast<std::uint8_t>(newOctave);
+    if (show) keys.push_back(static_cast<Unit>(symbolOf[key]));
+    return key;
+}
+
 ConversionPass::ConversionPass(const ConversionSettings& settings, std::int8_t Transposition, bool ShowResult,
                                LineSink sink, bool literalLookup)
     : settings_(settings),
-      lookup_(settings.Layout, settings.Tables),
+      presser_(settings, literalLookup),
       transposition_(Transposition),
       showResult_(ShowResult),
-      literal_(literalLookup),
-      sink_(std::move(sink)),
-      keysPerOctave_(ShapeOf(settings.Layout).keysPerOctave),
-      CurrentOctave(static_cast<std::uint8_t>(ShapeOf(settings.Layout).startOctave)) {}
+      sink_(std::move(sink)) {}
 
 void ConversionPass::EndLine() {
     if (sink_) {
@@ -104,38 +146,62 @@ void ConversionPass::Add(const TLine& line) {
     }
     if (!IsLookedUp(line, settings_)) return;  // a tilde note with the tilde option off
     if (showResult_) LyricString += line.Syllable;
-
-    const std::int8_t target = LowByte(line.Pitch + transposition_);
-    const int key = literal_ ? FindKey(settings_.Layout, settings_.Tables, target, CurrentOctave)
-                             : lookup_.find(target, CurrentOctave);
-    lastKey_ = key;
-    if (key == NoKey) {
-        if (showResult_) KeyString += u'X';
-        ++result_.UnplayableCount;
-        return;
-    }
-    const int newOctave = key / keysPerOctave_;
-    const int d = newOctave - CurrentOctave;
-    if (d != 0) {
-        if (settings_.Layout == KeyLayout::Layout2x8) {
-            // Two octaves: a change counts only when its symbol is written.
-            if (settings_.OctaveSwitch) {
-                if (showResult_) KeyString += SwitchSymbol(settings_.Layout, d, settings_.TemplateItem);
-                ++result_.OctaveChangeCount;
-            }
-        } else {
-            if (showResult_ && settings_.OctaveSwitch)
-                KeyString += SwitchSymbol(settings_.Layout, d, settings_.TemplateItem);
-            result_.OctaveChangeCount += d < 0 ? -d : d;
-        }
-    }
-    CurrentOctave = static_cast<std::uint8_t>(newOctave);
-    if (showResult_) KeyString += static_cast<char16_t>(u'1' + key % keysPerOctave_);
+    lastKey_ = presser_.Press(settings_, LowByte(line.Pitch + transposition_), showResult_, KeyString);
 }
 
 ConversionResult ConversionPass::Finish() {
     if (showResult_) EndLine();
+    result_.UnplayableCount = presser_.UnplayableCount;
+    result_.OctaveChangeCount = presser_.OctaveChangeCount;
     return std::move(result_);
+}
+
+Utf8ConversionPass::Utf8ConversionPass(const ConversionSettings& settings, std::int8_t Transposition, bool crlf)
+    : settings_(settings), presser_(settings, false), transposition_(Transposition), crlf_(crlf) {}
+
+void Utf8ConversionPass::ConvertWideLyrics() {
+    AppendUtf8(lyrics_, wideLyrics_);
+    wideLyrics_.clear();
+}
+
+void Utf8ConversionPass::EndLine() {
+    if (!wideLyrics_.empty()) ConvertWideLyrics();
+    if (crlf_ && !firstLine_) out_ += "\r\n";
+    firstLine_ = false;
+    out_ += keys_;
+    if (settings_.Lyrics) {
+        if (keys_.size() < 25) out_.append(2 * (25 - keys_.size()), ' ');
+        out_ += lyrics_;
+    }
+    if (!crlf_) out_ += '\n';
+    keys_.clear();
+    lyrics_.clear();
+}
+
+void Utf8ConversionPass::AddLineBreak() { EndLine(); }
+
+void Utf8ConversionPass::AddNote(std::int8_t pitch, std::string_view syllableUtf8) {
+    // '~' is never part of a longer UTF-8 sequence.
+    if (!settings_.Tildes && syllableUtf8.find('~') != std::string_view::npos) return;
+    if (settings_.Lyrics) {
+        if (!wideLyrics_.empty()) ConvertWideLyrics();
+        lyrics_ += syllableUtf8;
+    }
+    presser_.Press(settings_, LowByte(pitch + transposition_), true, keys_);
+}
+
+void Utf8ConversionPass::AddNote(std::int8_t pitch, std::u16string_view syllable) {
+    if (!settings_.Tildes && syllable.find(u'~') != std::u16string_view::npos) return;
+    if (settings_.Lyrics) wideLyrics_ += syllable;
+    presser_.Press(settings_, LowByte(pitch + transposition_), true, keys_);
+}
+
+ConversionResult Utf8ConversionPass::Finish() {
+    EndLine();
+    ConversionResult result;
+    result.UnplayableCount = presser_.UnplayableCount;
+    result.OctaveChangeCount = presser_.OctaveChangeCount;
+    return result;
 }
 
 ConversionResult Convert(const TSongLines& SongLines, const ConversionSettings& settings,

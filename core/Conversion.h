@@ -50,6 +50,24 @@ struct ConversionResult {
     std::int32_t OctaveChangeCount = 0;
 };
 
+// The key choice of a pass: the lookup, the current octave, and the counts.
+struct KeyPresser {
+    KeyPresser(const ConversionSettings& settings, bool literalLookup);
+    // Presses the key for target, appending its symbols (ASCII) to keys when
+    // show; the key, or NoKey for an "X".
+    template <typename String>
+    int Press(const ConversionSettings& settings, std::int8_t target, bool show, String& keys);
+
+    KeyLookup lookup;
+    bool literal;
+    int keysPerOctave;
+    std::array<std::uint8_t, 24> octaveOf{};  // by key: its octave and its symbol
+    std::array<char, 24> symbolOf{};
+    std::uint8_t CurrentOctave;
+    std::int32_t UnplayableCount = 0;
+    std::int32_t OctaveChangeCount = 0;
+};
+
 // One conversion pass fed record by record, so a caller can convert a song
 // without holding all of it. With a line sink, every finished output line
 // (without its CR LF) goes to the sink instead of into OutputText.
@@ -69,17 +87,46 @@ private:
     void EndLine();
 
     const ConversionSettings& settings_;
-    KeyLookup lookup_;
+    KeyPresser presser_;
     std::int8_t transposition_;
     bool showResult_;
-    bool literal_;
     LineSink sink_;
-    int keysPerOctave_;
-    std::uint8_t CurrentOctave;
     std::u16string KeyString, LyricString;
     std::u16string line_;
     ConversionResult result_;
     int lastKey_ = NoKey;
+};
+
+// The same pass with its output shown, written as UTF-8 into a byte buffer:
+// the same text as Utf16ToUtf8 of ConversionPass's lines. Every line ends in
+// "\n", or with crlf lines are separated by "\r\n" (none after the last).
+class Utf8ConversionPass {
+public:
+    Utf8ConversionPass(const ConversionSettings& settings, std::int8_t Transposition, bool crlf);
+    void AddLineBreak();
+    // A note whose pitch is not LineBreakMark. Its UTF-8 syllable counts in
+    // full only with the lyrics shown; otherwise only whether it holds '~'.
+    void AddNote(std::int8_t pitch, std::string_view syllableUtf8);
+    // The same with a UTF-16 syllable. Such syllables in a row are converted
+    // together, so a surrogate pair split between two still makes one
+    // character, as in the UTF-16 line.
+    void AddNote(std::int8_t pitch, std::u16string_view syllable);
+    // The finished lines so far; the caller may write them out and clear it.
+    std::string& Output() { return out_; }
+    // Appends the pending line and hands back the counts (OutputText empty).
+    ConversionResult Finish();
+
+private:
+    void EndLine();
+    void ConvertWideLyrics();
+
+    const ConversionSettings& settings_;
+    KeyPresser presser_;
+    std::int8_t transposition_;
+    bool crlf_;
+    bool firstLine_ = true;
+    std::string keys_, lyrics_, out_;
+    std::u16string wideLyrics_;
 };
 
 // Whether a record is a note the pass looks up (not a line break, and not a

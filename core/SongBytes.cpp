@@ -22,15 +22,6 @@ constexpr std::array<bool, 256> StopBytes(bool utf8) {
 constexpr std::array<bool, 256> kUtf8Stops = StopBytes(true);
 constexpr std::array<bool, 256> kByteStops = StopBytes(false);
 
-// The same stops plus the space, for scanning a note line's fields.
-constexpr std::array<bool, 256> FieldStops(bool utf8) {
-    std::array<bool, 256> stop = StopBytes(utf8);
-    stop[' '] = true;
-    return stop;
-}
-constexpr std::array<bool, 256> kUtf8FieldStops = FieldStops(true);
-constexpr std::array<bool, 256> kByteFieldStops = FieldStops(false);
-
 // Whether the UTF-8 bytes at p (of which available remain) are U+2028 or U+2029.
 bool IsUtf8Separator(const unsigned char* p, std::size_t available) {
     return available >= 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
@@ -39,6 +30,44 @@ constexpr std::size_t kMarkLength[] = {2, 2, 3, 0, 0};  // in TextEncoding order
 
 bool IsWide(TextEncoding encoding) {
     return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+}
+
+// The record of a note line longer than the song box's cut: decoded, cut,
+// then read as the box's line.
+std::optional<TLine> ReadLongLine(std::string_view lineBytes, TextEncoding encoding, std::u16string& scratch) {
+    scratch.clear();
+    AppendDecodedPiece(scratch, lineBytes, encoding);
+    return ReadSongLine(std::u16string_view(scratch).substr(0, MaxSongBoxLineLength));
+}
+
+// Hands a record to the UTF-8 pass; scratch and wide are reused buffers.
+void AddRecord(Utf8ConversionPass& pass, const SongRecord& record, const ConversionSettings& settings,
+               std::string& scratch, std::u16string& wide) {
+    if (record.Pitch == LineBreakMark) {
+        pass.AddLineBreak();
+    } else if (settings.Lyrics && IsWide(record.encoding)) {
+        record.SyllableTo(wide);
+        pass.AddNote(record.Pitch, std::u16string_view(wide));
+    } else if (settings.Lyrics) {
+        pass.AddNote(record.Pitch, record.SyllableUtf8(scratch));
+    } else {
+        // Unseen, the syllable matters only for the tilde option.
+        pass.AddNote(record.Pitch, !settings.Tildes && record.HasTilde() ? "~" : "");
+    }
+}
+
+void WriteVarint(unsigned char*& out, std::size_t value) {
+    for (; value >= 0x80; value >>= 7) *out++ = static_cast<unsigned char>(value | 0x80);
+    *out++ = static_cast<unsigned char>(value);
+}
+
+std::size_t ReadVarint(const unsigned char*& in) {
+    std::size_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = *in++;
+        value |= static_cast<std::size_t>(b & 0x7F) << shift;
+        if (b < 0x80) return value;
+    }
 }
 
 }  // namespace
@@ -69,6 +98,25 @@ void SongRecord::SyllableTo(std::u16string& out) const {
         }
     }
     AppendDecodedPiece(out, syllableBytes, encoding);
+}
+
+std::string_view SongRecord::SyllableUtf8(std::string& scratch) const {
+    if (!decoded) {
+        if (!IsWide(encoding)) {
+            // ASCII is the same in every 8-bit encoding, and valid UTF-8 of a
+            // UTF-8 file is its own text.
+            std::size_t ascii = 0;
+            while (ascii < syllableBytes.size() && static_cast<unsigned char>(syllableBytes[ascii]) < 0x80) ++ascii;
+            if (ascii == syllableBytes.size()) return syllableBytes;
+            if (encoding != TextEncoding::Windows1252 && IsValidUtf8(syllableBytes.substr(ascii)))
+                return syllableBytes;
+        }
+    }
+    std::u16string text;
+    SyllableTo(text);
+    scratch.clear();
+    AppendUtf8(scratch, text);
+    return scratch;
 }
 
 SongByteReader::SongByteReader(std::string_view bytes, const SongFileEncoding& encoding)
@@ -159,11 +207,12 @@ std::size_t SongByteReader::NarrowLineEnd(std::size_t i, std::size_t& breakLengt
     }
 }
 
-// The next record of an 8-bit text: a note line's spaces are found on the
-// way to its end, so each byte is looked at once.
+// The next record of an 8-bit text: one walk to each line's end finds a
+// note line's spaces on the way, so each byte is looked at once.
 template <bool Utf8>
 bool SongByteReader::NarrowNext(SongRecord& record) {
-    const bool* fieldStop = Utf8 ? kUtf8FieldStops.data() : kByteFieldStops.data();
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
     while (!done_) {
         if (pos_ >= size_) {
             done_ = true;
@@ -174,57 +223,55 @@ bool SongByteReader::NarrowNext(SongRecord& record) {
         const bool note = first == ':' || first == '*' || first == 'g';
         std::size_t spaceAt[4];
         int spaces = 0;
-        std::size_t i = start;
-        if (note) {
-            ++i;
-            // Eight bytes at a time: bit masks mark the spaces and the bytes
-            // that may end the line; only those are looked at one by one.
-            constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
-            constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-            bool atStop = false;
-            while (spaces < 4 && !atStop && i + 8 <= size_) {
+        std::size_t end = size_, breakLength = 0;  // the text's end unless a break comes first
+        // Eight bytes at a time: a mask marks the bytes below 0x0E (NUL, LF
+        // and CR among them), in UTF-8 the bytes from 0x80 on (U+2028 and
+        // U+2029 start there), and while a note line's first four spaces are
+        // sought the spaces; only those are looked at one by one.
+        for (std::size_t i = start; i < size_; i += 8) {
+            std::uint64_t stops = 0, blanks = 0;
+            if (i + 8 <= size_) {
                 std::uint64_t w;
                 std::memcpy(&w, p_ + i, 8);
-                const std::uint64_t x = w ^ (0x20 * kOnes);
-                std::uint64_t m = ~(((x & kLow7) + kLow7) | x | kLow7);  // bytes equal to a space
-                m |= ~((w & kLow7) + 0x72 * kOnes) & ~w & kHigh;      // bytes below 0x0E
-                if (Utf8) m |= w & kHigh;
-                std::size_t next = i + 8;
-                for (; m != 0; m &= m - 1) {
-                    const std::size_t at = i + (static_cast<std::size_t>(std::countr_zero(m)) >> 3);
-                    const unsigned char b = p_[at];
-                    if (b == ' ') {
-                        spaceAt[spaces++] = at;
-                        if (spaces == 4) {
-                            next = at + 1;
-                            break;
-                        }
-                    } else if (fieldStop[b] && !(Utf8 && b == 0xE2 && !IsUtf8Separator(p_ + at, size_ - at))) {
-                        next = at;
-                        atStop = true;
-                        break;
-                    }
+                stops = ~((w & kLow7) + 0x72 * kOnes) & ~w & kHigh;
+                if (Utf8) stops |= w & kHigh;
+                if (note && spaces < 4) {
+                    const std::uint64_t x = w ^ (0x20 * kOnes);
+                    blanks = ~(((x & kLow7) + kLow7) | x | kLow7);
                 }
-                i = next;
+            } else {
+                for (std::size_t k = 0; i + k < size_; ++k) {
+                    const unsigned char b = p_[i + k];
+                    if (b < 0x0E || (Utf8 && b >= 0x80)) stops |= std::uint64_t{0x80} << (8 * k);
+                    if (note && b == ' ') blanks |= std::uint64_t{0x80} << (8 * k);
+                }
             }
-            for (; spaces < 4 && !atStop;) {
-                while (i < size_ && !fieldStop[p_[i]]) ++i;
-                if (i == size_) break;
-                if (p_[i] == ' ') {
-                    spaceAt[spaces++] = i++;
-                    if (spaces == 4) break;
-                } else if (Utf8 && p_[i] == 0xE2 && !IsUtf8Separator(p_ + i, size_ - i)) {
-                    ++i;
+            // The first byte that really ends the line, if any is here.
+            for (; stops != 0; stops &= stops - 1) {
+                const std::size_t at = i + (static_cast<std::size_t>(std::countr_zero(stops)) >> 3);
+                const unsigned char b = p_[at];
+                if (b == 0) {
+                    breakLength = 0;
+                } else if (b == '\n') {
+                    breakLength = 1;
+                } else if (b == '\r') {
+                    breakLength = at + 1 < size_ && p_[at + 1] == '\n' ? 2 : 1;
+                } else if (Utf8 && b == 0xE2 && IsUtf8Separator(p_ + at, size_ - at)) {
+                    breakLength = 3;
                 } else {
-                    break;
+                    continue;
                 }
+                end = at;
+                blanks &= (stops & (0 - stops)) - 1;  // only the spaces before it
+                break;
             }
+            for (; blanks != 0 && spaces < 4; blanks &= blanks - 1)
+                spaceAt[spaces++] = i + (static_cast<std::size_t>(std::countr_zero(blanks)) >> 3);
+            if (end != size_) break;
         }
-        std::size_t breakLength = 0;
-        const std::size_t end = NarrowLineEnd<Utf8>(i, breakLength);
         if (!EndLineAt(start, end, breakLength)) return false;
         if (first == '-') {
-            record = {LineBreakMark, {}, {}, false, encoding_};
+            record = {LineBreakMark, {}, {}, false, encoding_, {}};
             return true;
         }
         if (!note) continue;
@@ -237,6 +284,7 @@ bool SongByteReader::NarrowNext(SongRecord& record) {
     }
     return false;
 }
+
 bool SongByteReader::Next(SongRecord& record) {
     if (!wide_)
         return encoding_ == TextEncoding::Windows1252 ? NarrowNext<false>(record) : NarrowNext<true>(record);
@@ -250,7 +298,7 @@ bool SongByteReader::RecordOfLine(std::size_t start, std::size_t end, SongRecord
     if (start == end) return false;
     const char16_t first = UnitAt(start);
     if (first == u'-') {
-        record = {LineBreakMark, {}, {}, false, encoding_};
+        record = {LineBreakMark, {}, {}, false, encoding_, {}};
         return true;
     }
     if (first != u':' && first != u'*' && first != u'g') return false;
@@ -280,7 +328,7 @@ template <bool Wide>
     const auto piece = [&](std::size_t from, std::size_t to) {
         return std::string_view(reinterpret_cast<const char*>(p_ + from * unit), (to - from) * unit);
     };
-    record = {0, {}, {}, false, encoding_};
+    record = {0, {}, {}, false, encoding_, {}};
     if (spaces == 4) record.syllableBytes = piece(spaceAt[3] + 1, end);
 
     // Plain decimal pitches (at most 9 digits, so they always fit) are read
@@ -312,15 +360,11 @@ template <bool Wide>
 
 bool SongByteReader::RecordOfLongLine(std::size_t start, std::size_t end, SongRecord& record) {
     const std::size_t unit = wide_ ? 2 : 1;
-    longLine_.clear();
-    AppendDecodedPiece(longLine_,
-                       std::string_view(reinterpret_cast<const char*>(p_ + start * unit), (end - start) * unit),
-                       encoding_);
-    const std::u16string_view line = std::u16string_view(longLine_).substr(0, MaxSongBoxLineLength);
-    auto read = ReadSongLine(line);
+    const std::string_view lineBytes(reinterpret_cast<const char*>(p_ + start * unit), (end - start) * unit);
+    auto read = ReadLongLine(lineBytes, encoding_, longLine_);
     if (!read) return false;
     longSyllable_ = std::move(read->Syllable);
-    record = {read->Pitch, {}, longSyllable_, true, encoding_};
+    record = {read->Pitch, {}, longSyllable_, true, encoding_, lineBytes};
     return true;
 }
 
@@ -365,6 +409,112 @@ void AddSongBytes(ConversionPass& pass, std::string_view bytes, const SongFileEn
             line.Syllable.assign(record.HasTilde() ? u"~" : u"");
         }
         pass.Add(line);
+    }
+}
+
+void AddSongBytes(Utf8ConversionPass& pass, std::string_view bytes, const SongFileEncoding& encoding,
+                  const ConversionSettings& settings, std::size_t flushAt,
+                  const std::function<void(std::string&)>& flush) {
+    SongByteReader reader(bytes, encoding);
+    SongRecord record;
+    std::string scratch;
+    std::u16string wide;
+    std::string& out = pass.Output();
+    while (reader.Next(record)) {
+        AddRecord(pass, record, settings, scratch, wide);
+        if (record.Pitch == LineBreakMark && out.size() >= flushAt) flush(out);
+    }
+}
+
+PackedSong::PackedSong(std::string_view bytes, const SongFileEncoding& encoding,
+                       const ConversionSettings& settings)
+    : bytes_(bytes), encoding_(encoding.encoding) {
+    // Usual songs take under a byte per four of the file; more grows the
+    // buffer. Pages never written stay unused memory.
+    std::size_t capacity = bytes.size() / 4 + 64;
+    records_ = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    unsigned char* out = records_.get();
+    pitches_.reserve(bytes.size() / 16);  // note lines are rarely shorter
+    SongByteReader reader(bytes, encoding);
+    SongRecord record;
+    std::size_t cursor = 0;  // where the last syllable ended
+    while (reader.Next(record)) {
+        // A record takes at most 2 + 2 * 10 bytes.
+        if (capacity - static_cast<std::size_t>(out - records_.get()) < 32) {
+            const std::size_t used = static_cast<std::size_t>(out - records_.get());
+            capacity *= 2;
+            auto grown = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+            std::memcpy(grown.get(), records_.get(), used);
+            records_ = std::move(grown);
+            out = records_.get() + used;
+        }
+        *out++ = static_cast<unsigned char>(record.Pitch);
+        ++recordCount_;
+        if (record.Pitch == LineBreakMark) continue;  // a line break, or a note the pass takes as one
+        if (settings.Tildes || !record.HasTilde()) pitches_.push_back(record.Pitch);
+        // The syllable's place in the bytes, or for a decoded one its line's.
+        const std::string_view piece = record.decoded ? record.lineBytes : record.syllableBytes;
+        const std::size_t at = piece.empty() ? cursor : static_cast<std::size_t>(piece.data() - bytes.data());
+        const std::size_t gap = at - cursor;
+        if (gap < 32 && piece.size() < 4 && !record.decoded) {
+            // The usual note line: gap and syllable length in one byte.
+            *out++ = static_cast<unsigned char>(gap << 2 | piece.size());
+        } else {
+            *out++ = 0x80;
+            WriteVarint(out, gap);
+            WriteVarint(out, piece.size() << 1 | (record.decoded ? 1 : 0));
+        }
+        cursor = at + piece.size();
+    }
+}
+
+void PackedSong::AddTo(Utf8ConversionPass& pass, const ConversionSettings& settings, std::size_t flushAt,
+                       const std::function<void(std::string&)>& flush) const {
+    const unsigned char* in = records_.get();
+    std::string scratch;
+    std::u16string wide, line, decodedSyllable;
+    std::string& out = pass.Output();
+    SongRecord record;
+    record.encoding = encoding_;
+    const bool asciiShown = settings.Lyrics && !IsWide(encoding_);
+    std::size_t cursor = 0;
+    for (std::size_t n = 0; n < recordCount_; ++n) {
+        record.Pitch = static_cast<std::int8_t>(*in++);
+        if (record.Pitch == LineBreakMark) {
+            pass.AddLineBreak();
+            if (out.size() >= flushAt) flush(out);
+            continue;
+        }
+        std::size_t at = cursor, sizeAndFlag = 0;
+        if (const unsigned char packed = *in++; packed < 0x80) {
+            at += packed >> 2;
+            sizeAndFlag = static_cast<std::size_t>(packed & 3) << 1;
+        } else {
+            at += ReadVarint(in);
+            sizeAndFlag = ReadVarint(in);
+        }
+        const std::string_view piece = bytes_.substr(at, sizeAndFlag >> 1);
+        cursor = at + piece.size();
+        if (asciiShown && sizeAndFlag < 8 && (sizeAndFlag & 1) == 0) {
+            // A short 8-bit syllable: printed as it stands when it is ASCII.
+            unsigned char high = 0;
+            for (const char c : piece) high |= static_cast<unsigned char>(c);
+            if (high < 0x80) {
+                pass.AddNote(record.Pitch, piece);
+                continue;
+            }
+        }
+        record.decoded = (sizeAndFlag & 1) != 0;
+        if (record.decoded) {
+            // A line past the box's cut: read again, as when it was packed.
+            auto read = ReadLongLine(piece, encoding_, line);
+            decodedSyllable = read ? std::move(read->Syllable) : std::u16string();
+            record.syllableText = decodedSyllable;
+            record.syllableBytes = {};
+        } else {
+            record.syllableBytes = piece;
+        }
+        AddRecord(pass, record, settings, scratch, wide);
     }
 }
 

@@ -5,6 +5,8 @@
 // decimal, a line past the box's 4096-unit cut) is decoded.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +27,15 @@ struct SongRecord {
     std::u16string_view syllableText;
     bool decoded = false;
     TextEncoding encoding = TextEncoding::Utf8;
+    // For a decoded record: its whole line in the file's bytes.
+    std::string_view lineBytes;
 
     bool HasTilde() const;
     // Replaces out with the syllable's UTF-16 text.
     void SyllableTo(std::u16string& out) const;
+    // The syllable as UTF-8: a view of the file's bytes where they are that
+    // already, otherwise of scratch, which holds the converted text.
+    std::string_view SyllableUtf8(std::string& scratch) const;
 };
 
 // The records of ReadSongLines(SongBoxLines(UpToFirstNul(DecodeSongFile(bytes).text)))
@@ -75,5 +82,32 @@ std::vector<std::int8_t> LookedUpPitches(std::string_view bytes, const SongFileE
 // pass's output can show them (showResult with the lyrics option on).
 void AddSongBytes(ConversionPass& pass, std::string_view bytes, const SongFileEncoding& encoding,
                   const ConversionSettings& settings, bool showResult);
+
+// The same for the UTF-8 pass. Whenever the pass's output holds at least
+// flushAt bytes it goes to flush (which empties it); the rest stays there.
+void AddSongBytes(Utf8ConversionPass& pass, std::string_view bytes, const SongFileEncoding& encoding,
+                  const ConversionSettings& settings, std::size_t flushAt,
+                  const std::function<void(std::string&)>& flush);
+
+// A song read once from its bytes and kept compactly: the looked-up
+// pitches for a sweep, and every record as its pitch and the place of its
+// syllable in the bytes, to feed a pass later without reading the text
+// again (two bytes for a usual note line). The bytes must outlive it.
+class PackedSong {
+public:
+    PackedSong(std::string_view bytes, const SongFileEncoding& encoding, const ConversionSettings& settings);
+    // The same as LookedUpPitches(bytes, encoding, settings).
+    const std::vector<std::int8_t>& LookedUpPitches() const { return pitches_; }
+    // The same as AddSongBytes for the UTF-8 pass; settings as given here.
+    void AddTo(Utf8ConversionPass& pass, const ConversionSettings& settings, std::size_t flushAt,
+               const std::function<void(std::string&)>& flush) const;
+
+private:
+    std::string_view bytes_;
+    TextEncoding encoding_;
+    std::vector<std::int8_t> pitches_;
+    std::unique_ptr<unsigned char[]> records_;
+    std::size_t recordCount_ = 0;
+};
 
 }  // namespace liedtaster

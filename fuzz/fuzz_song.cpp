@@ -3,7 +3,8 @@
 // then the song file's bytes.
 //
 // Checked besides "no crash": the line-by-line and the byte-level reading
-// agree with the whole text read through the song box, the shipped lookup
+// agree with the whole text read through the song box, the UTF-8 pass prints
+// the same text as the UTF-16 one (also from the packed song), the shipped lookup
 // and every compiled sweep variant agree with the literal two-scan passes.
 
 #include <cstdint>
@@ -89,6 +90,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConversionPass pass(settings, transposition, true);
     AddSongBytes(pass, input, encoding, settings, true);
     Check(pass.Finish().OutputText == shown.OutputText);
+
+    // The UTF-8 pass the command line prints with: the same lines as UTF-8.
+    for (const bool crlf : {false, true}) {
+        Utf8ConversionPass utf8Pass(settings, transposition, crlf);
+        std::string printed;
+        AddSongBytes(utf8Pass, input, encoding, settings, options >> 3, [&](std::string& out) {
+            Check(out.size() >= static_cast<std::size_t>(options >> 3));
+            printed += out;
+            out.clear();
+        });
+        const auto counts = utf8Pass.Finish();
+        printed += utf8Pass.Output();
+        std::string expected = Utf16ToUtf8(shown.OutputText);
+        if (!crlf) {
+            std::string lines;
+            for (std::size_t at = 0; at < expected.size(); ++at)
+                if (!(expected[at] == '\r' && at + 1 < expected.size() && expected[at + 1] == '\n')) lines += expected[at];
+            expected = lines + "\n";
+        }
+        Check(printed == expected);
+        Check(counts.UnplayableCount == shown.UnplayableCount && counts.OctaveChangeCount == shown.OctaveChangeCount);
+        // Read once and packed, as the command line does with --optimise.
+        const PackedSong packed(input, encoding, settings);
+        Utf8ConversionPass packedPass(settings, transposition, crlf);
+        std::string fromPacked;
+        packed.AddTo(packedPass, settings, options >> 3, [&](std::string& out) {
+            fromPacked += out;
+            out.clear();
+        });
+        const auto packedCounts = packedPass.Finish();
+        fromPacked += packedPass.Output();
+        Check(fromPacked == expected);
+        Check(packedCounts.UnplayableCount == shown.UnplayableCount &&
+              packedCounts.OctaveChangeCount == shown.OctaveChangeCount);
+        Check(packed.LookedUpPitches() == LookedUpPitches(input, encoding, settings));
+    }
 
     const SweepCounts counts = Sweep(song, settings);
     // Every compiled lane loop this processor runs agrees.

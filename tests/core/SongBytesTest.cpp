@@ -42,7 +42,7 @@ std::u16string RandomSongText(std::mt19937& random) {
     static const std::u16string pieces[] = {
         u": ", u"* ", u"g ", u"- ", u"-", u"#TITLE:x", u"E", u"F ", u" ", u"  ", u"12", u"-3", u"+7", u"130",
         u"x5", u"$1F", u"99999999999", u"1234567890", u"la", u"~", u"\t", u"\r", u"\n", u"\r\n", u"\u2028",
-        u"\u2029", u"\u00E4", u"\u20AC", u"\U0001F600", u"\xD800", u"0", u"\0"s,
+        u"\u2029", u"\u00E4", u"\u20AC", u"\U0001F600", u"\xD800", u"\xDC00", u"0", u"\0"s,
     };
     std::u16string text;
     const int count = static_cast<int>(random() % 60);
@@ -112,6 +112,71 @@ TEST(SongBytes, SameRecordsAsTheSongBoxInEveryEncoding) {
             ASSERT_EQ(S(result.OutputText), S(expected.OutputText));
             ASSERT_EQ(result.UnplayableCount, expected.UnplayableCount);
             ASSERT_EQ(result.OctaveChangeCount, expected.OctaveChangeCount);
+
+            // The UTF-8 pass prints the same lines as UTF-8, flushed in pieces.
+            const bool crlf = random() % 2;
+            const std::size_t flushAt = random() % 3 == 0 ? 1 : random() % 200;
+            std::string printed;
+            Utf8ConversionPass utf8Pass(settings, transposition, crlf);
+            AddSongBytes(utf8Pass, bytes, encoding, settings, flushAt, [&](std::string& out) {
+                ASSERT_GE(out.size(), flushAt);
+                printed += out;
+                out.clear();
+            });
+            const auto counts = utf8Pass.Finish();
+            printed += utf8Pass.Output();
+            const auto shown = Convert(box, settings, transposition, true);
+            std::string lines = Utf16ToUtf8(shown.OutputText);
+            if (!crlf) {
+                std::string separated;
+                for (std::size_t at = 0; at < lines.size(); ++at)
+                    if (!(lines[at] == '\r' && at + 1 < lines.size() && lines[at + 1] == '\n')) separated += lines[at];
+                lines = separated + "\n";
+            }
+            ASSERT_EQ(printed, lines) << ::testing::PrintToString(bytes);
+            ASSERT_EQ(counts.UnplayableCount, expected.UnplayableCount);
+            ASSERT_EQ(counts.OctaveChangeCount, expected.OctaveChangeCount);
+
+            // Read once and packed: the same pitches and the same printed text.
+            const PackedSong packed(bytes, encoding, settings);
+            ASSERT_EQ(packed.LookedUpPitches(), pitches);
+            Utf8ConversionPass packedPass(settings, transposition, crlf);
+            std::string fromPacked;
+            packed.AddTo(packedPass, settings, flushAt, [&](std::string& out) {
+                fromPacked += out;
+                out.clear();
+            });
+            const auto packedCounts = packedPass.Finish();
+            fromPacked += packedPass.Output();
+            ASSERT_EQ(fromPacked, lines) << ::testing::PrintToString(bytes);
+            ASSERT_EQ(packedCounts.UnplayableCount, expected.UnplayableCount);
+            ASSERT_EQ(packedCounts.OctaveChangeCount, expected.OctaveChangeCount);
+        }
+    }
+}
+
+TEST(SongBytes, Utf8PassJoinsASurrogatePairSplitBetweenSyllables) {
+    // As in the UTF-16 line, the two halves make one character (also with a
+    // skipped tilde note between); a half alone is U+FFFD.
+    const std::pair<std::u16string, std::string> cases[] = {
+        {u": 1 1 5 a\xD83D\n: 1 1 5 \xDE00" u"b", "a\xF0\x9F\x98\x80" "b"},
+        {u": 1 1 5 a\xD83D\n- 3\n: 1 1 5 \xDE00" u"b", "a\xEF\xBF\xBD\n\xEF\xBF\xBD" "b"},
+        {u": 1 1 5 a\xD83D\n: 1 1 5 ~\n: 1 1 5 \xDE00" u"b", "a\xF0\x9F\x98\x80" "b"},
+        {u": 1 1 5 a\xD83D\n: 1 1 5 c\n: 1 1 5 \xDE00" u"b", "a\xEF\xBF\xBD" "c\xEF\xBF\xBD" "b"},
+    };
+    ConversionSettings settings;  // 3 x 7, tildes off: 5 is not on the default keys
+    settings.Tildes = false;
+    for (const auto& [text, lyrics] : cases) {
+        for (const bool little : {true, false}) {
+            const std::string bytes = Utf16Bytes(text, little);
+            Utf8ConversionPass pass(settings, 0, true);
+            AddSongBytes(pass, bytes, DetectSongFileEncoding(bytes), settings, 1 << 16, [](std::string&) {});
+            pass.Finish();
+            std::string withoutKeys;
+            for (const char c : pass.Output())
+                if (c != 'X' && c != ' ' && c != '\r') withoutKeys += c;
+            EXPECT_EQ(withoutKeys, lyrics);
+            EXPECT_EQ(pass.Output(), Utf16ToUtf8(Convert(BoxRecords(bytes), settings, 0, true).OutputText));
         }
     }
 }

@@ -174,6 +174,31 @@ private slots:
         QCOMPARE(w.form.Memo1->Text(), text);
     }
 
+    // Opening reads the song from the file's bytes; the box itself turns a
+    // few characters into line breaks or drops them, and then what leaving
+    // the box reads must be what opening gave.
+    void openedSongEqualsTheBoxsLines_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain") << QByteArray(": 0 1 0 a\n: 1 1 2 b\n");
+        QTest::newRow("U+FDD0 in a syllable") << QByteArray(": 0 1 0 a\xEF\xB7\x90" "b\n: 1 1 2 c\n");
+        QTest::newRow("U+FDD1 before a note") << QByteArray("\xEF\xB7\x91: 0 1 0 a\n");
+        QTest::newRow("U+FEFF at the start") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF: 0 1 0 a\n");
+    }
+    void openedSongEqualsTheBoxsLines() {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        Window w;
+        w.form.OpenSong(WriteFile(dir, QStringLiteral("lied.txt"), bytes));
+        QVERIFY(w.errors.isEmpty());
+        const TSongLines opened = w.form.SongLines;
+        w.form.Memo1Exit();
+        QCOMPARE(opened.size(), w.form.SongLines.size());
+        for (std::size_t i = 0; i < opened.size(); ++i) {
+            QCOMPARE(opened[i].Pitch, w.form.SongLines[i].Pitch);
+            QVERIFY(opened[i].Syllable == w.form.SongLines[i].Syllable);
+        }
+    }
+
     void realSongs() {
         Window w;
         w.form.OpenSong(kSongsDir + QStringLiteral("/o-christmas-tree.txt"));

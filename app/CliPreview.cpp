@@ -1,8 +1,7 @@
 #include "CliPreview.h"
 
-#include <filesystem>
-
 #include "PreviewRenderer.h"
+#include "SongFile.h"
 #include "TextFile.h"
 #include "TimedSong.h"
 
@@ -14,7 +13,6 @@ std::u16string WritePreviewWav(std::string_view songBytes, const ConversionSetti
     const auto lines = SongBoxLines(UpToFirstNul(decoded.text));
     const TimedSong song = ReadTimedSong(lines);
     if (!song.Bpm) return audio::NoBpmMessage();
-    // The path's bytes are taken as they are: a UTF-8 name on POSIX.
     return audio::WritePreviewWav(PreviewNotes(song, settings, Transposition), settings.TemplateItem,
-                                  std::filesystem::path(outPath));
+                                  platform::PathFromUtf8(outPath));
 }

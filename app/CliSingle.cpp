@@ -5,8 +5,6 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
-#include <iostream>
 #include <optional>
 #include <span>
 #include <string>
@@ -188,23 +186,21 @@ int ConvertSongFile(const Options& options, const ConversionSettings& settings) 
     };
     constexpr std::size_t kFlushAt = std::size_t{1} << 17;
     std::int8_t Transposition = options.transpose;
-    ConversionResult result;
+    // With --optimise the song is read once: the sweep takes its pitches,
+    // the key text its packed records (syllables stay in the file's bytes,
+    // so a large song needs little memory).
+    std::optional<PackedSong> packed;
     if (options.optimise) {
-        // The song is read once: the sweep takes its pitches, the key text
-        // its packed records (syllables stay in the file's bytes, so a large
-        // song needs little memory).
-        const PackedSong packed(songBytes, encoding, settings);
-        Transposition = BestOf(SweepPitches(packed.LookedUpPitches(), settings)).transposition;
-        Utf8ConversionPass pass(settings, Transposition, options.crlf);
-        packed.AddTo(pass, settings, kFlushAt, write);
-        result = pass.Finish();
-        write(pass.Output());
-    } else {
-        Utf8ConversionPass pass(settings, Transposition, options.crlf);
-        AddSongBytes(pass, songBytes, encoding, settings, kFlushAt, write);
-        result = pass.Finish();
-        write(pass.Output());
+        packed.emplace(songBytes, encoding, settings);
+        Transposition = BestOf(SweepPitches(packed->LookedUpPitches(), settings)).transposition;
     }
+    Utf8ConversionPass pass(settings, Transposition, options.crlf);
+    if (packed)
+        packed->AddTo(pass, settings, kFlushAt, write);
+    else
+        AddSongBytes(pass, songBytes, encoding, settings, kFlushAt, write);
+    const ConversionResult result = pass.Finish();
+    write(pass.Output());
 
     std::u16string report = u"Transponieren: " + IntToStr(Transposition);
     if (const auto label = KeyLabel(Transposition, options.templateItem); !label.empty()) report += u" " + label;

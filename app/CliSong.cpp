@@ -12,9 +12,9 @@ std::unique_ptr<OpenedSong> OpenSong(const std::string& file, const SongSourceOp
         const auto path = platform::PathFromUtf8(file);
         song->shownPath = FullPathText(path);
         song->fileName = platform::PathText(path.filename());
-        song->file.emplace(platform::OpenSongFile(path, MaxPipedBytes));
+        song->file.emplace(platform::OpenSongFile(path, platform::MaxPipedBytes));
     } else {
-        song->file.emplace(platform::ReadStandardInput(MaxPipedBytes));
+        song->file.emplace(platform::ReadStandardInput(platform::MaxPipedBytes));
     }
     if (!song->file->ok) {
         WriteUtf16(stderr, ErrorBoxText(FileOpenErrorMessage(song->shownPath, song->file->reason)) + u"\n");

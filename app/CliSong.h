@@ -13,10 +13,6 @@
 
 namespace liedtaster::cli {
 
-// A song read from a pipe is held whole; past this it is refused rather
-// than filling the memory (a pipe from /dev/zero never ends).
-inline constexpr std::size_t MaxPipedBytes = std::size_t{512} << 20;
-
 struct OpenedSong {
     std::u16string shownPath = u"-";  // as error texts name the file
     std::u16string fileName;          // without folders; empty for standard input

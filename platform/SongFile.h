@@ -7,7 +7,16 @@
 #include <string>
 #include <string_view>
 
+namespace liedtaster {
+struct FileBytes;
+}
+
 namespace liedtaster::platform {
+
+// A song read from a pipe is held whole; past this it is refused rather
+// than filling the memory (a pipe from /dev/zero never ends). Mapped files
+// have no limit.
+inline constexpr std::size_t MaxPipedBytes = std::size_t{512} << 20;
 
 // The bytes of a song file: mapped when it is a regular file, read otherwise.
 class SongFile {
@@ -25,6 +34,8 @@ public:
 private:
     friend SongFile OpenSongFile(const std::filesystem::path&, std::size_t);
     friend SongFile ReadStandardInput(std::size_t);
+    // A file read whole (not mapped), or its failure.
+    static SongFile FromRead(liedtaster::FileBytes&& read);
     std::string buffer_;
     const char* mapped_ = nullptr;
     std::size_t mappedSize_ = 0;

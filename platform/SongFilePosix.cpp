@@ -43,11 +43,7 @@ SongFile OpenSongFile(const std::filesystem::path& path, std::size_t maxBytes) {
     }
     ::close(fd);
     // Not mappable (a pipe, an empty file): read it the plain way.
-    auto read = ReadFileBytes(path, maxBytes);
-    file.ok = read.ok;
-    file.reason = std::move(read.reason);
-    file.buffer_ = std::move(read.bytes);
-    return file;
+    return SongFile::FromRead(ReadFileBytes(path, maxBytes));
 }
 
 }  // namespace liedtaster::platform

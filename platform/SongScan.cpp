@@ -29,7 +29,7 @@ FileOutcome ReadAndRank(const SongListEntry& entry, const SongRanker& ranker) {
     FileOutcome outcome;
     const std::u16string shown = FullPathText(entry.file);
     try {
-        const SongFile song = OpenSongFile(entry.file, MaxScannedPipeBytes);
+        const SongFile song = OpenSongFile(entry.file, MaxPipedBytes);
         if (!song.ok) {
             outcome.error = ErrorBoxText(FileOpenErrorMessage(shown, song.reason));
             return outcome;

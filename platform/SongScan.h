@@ -35,9 +35,6 @@ struct ScanOutcome {
     bool stopped = false;               // ended by a stop request before all files were read
 };
 
-// Largest song file read that cannot be mapped (a pipe); mapped files have no limit.
-inline constexpr std::size_t MaxScannedPipeBytes = std::size_t{512} << 20;
-
 unsigned DefaultScanJobs();  // std::thread::hardware_concurrency(), at least 1
 
 ScanOutcome ScanSongs(std::span<const SongListEntry> entries, const ScanOptions& options,

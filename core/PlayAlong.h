@@ -1,0 +1,183 @@
+#pragma once
+// Practising a song in time: the key text's symbols placed on the song's
+// clock, the in-game instrument the player's digit presses play, and the
+// judging of those presses. Pure: every call is handed the time it is about.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Conversion.h"
+#include "KeyLayouts.h"
+#include "SongReader.h"
+#include "TimedSong.h"
+
+namespace liedtaster {
+
+// The part of a duet each record of a song belongs to: 0 before any part
+// line, 1 after "P1" (or "P 1"), 2 after "P2" (or "P 2"); one entry per
+// record ReadSongLines gives for the same lines.
+std::vector<int> SongParts(std::span<const std::u16string_view> lines);
+
+// Whether the song has both parts of a duet.
+bool IsDuet(std::span<const int> parts);
+
+enum class SymbolKind : std::uint8_t {
+    Key,         // "1" to "8": plays a key of the current octave
+    Switch,      // an octave-switch digit
+    Unplayable,  // "X": shown, never expected
+};
+
+// One symbol of the key text, due at its note's start.
+struct DueSymbol {
+    double TimeMs = 0;       // song time, GAP included; a switch shares its note's time
+    char16_t Symbol = u'0';  // the digit (or 'X') as the key text shows it
+    SymbolKind Kind = SymbolKind::Key;
+    int Line = 0;   // index of the key text line, as the output box counts lines
+    int Index = 0;  // index among that line's key symbols (characters of its key string)
+    int Note = 0;   // index of its note in PracticeLine::Notes
+};
+
+struct PracticeNote {
+    double StartMs = 0;
+    double DurationMs = 0;
+    std::u16string Syllable;  // as the song has it ("~" included)
+    int FirstIndex = 0;       // its first key symbol in the line (a switch, its key or "X")
+    int SymbolCount = 0;      // switch symbols, then the key or "X"
+    int MidiNote = -1;        // the pressed key's table entry as a MIDI note; -1 when silent
+    bool InPart = true;       // false for the other part of a duet: shown, never due
+};
+
+struct PracticeLine {
+    std::u16string Keys;  // the line's key symbols, as the output box shows them
+    std::vector<PracticeNote> Notes;
+};
+
+struct PracticeSchedule {
+    std::vector<PracticeLine> Lines;  // every line of the key text
+    std::vector<DueSymbol> Symbols;   // the chosen part's symbols in order, "X" included
+    double EndMs = 0;                 // where the last due note ends
+    double QuarterMs = 500;           // one quarter note of #BPM: count-in and loop lead-in
+    std::uint8_t StartOctave = 1;     // the conversion's octave before the first due symbol
+};
+
+// The conversion's key text placed in time. part: 0 plays every record, 1 or
+// 2 the records of that duet part only (the others stay in Lines, not due).
+// Untimed notes are shown but never due. Empty Symbols without a #BPM.
+PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& song, std::span<const int> parts,
+                               const ConversionSettings& settings, std::int8_t Transposition, int part);
+
+// The in-game instrument: digits play keys of the current octave or switch
+// octaves, by the layout's rules as the conversion writes them.
+class SimulatedInstrument {
+public:
+    SimulatedInstrument(const ConversionSettings& settings, std::uint8_t startOctave);
+
+    struct Sound {
+        bool Known = false;  // the digit means something on this layout
+        bool Switch = false;
+        int Key = NoKey;     // the key played; NoKey for a switch or an unknown digit
+        int MidiNote = -1;   // the key's table entry as a MIDI note; -1 when silent
+        std::uint8_t Octave = 0;  // the octave after the press
+    };
+    Sound Press(char16_t digit);
+    std::uint8_t Octave() const { return octave_; }
+    void Reset(std::uint8_t octave) { octave_ = octave; }
+
+private:
+    ConversionSettings settings_;
+    std::uint8_t octave_;
+};
+
+enum class SymbolResult : std::uint8_t { Pending, Hit, Missed };
+
+struct SymbolState {
+    SymbolResult Result = SymbolResult::Pending;
+    double OffsetMs = 0;  // a hit's press minus due time, in real time: negative is early
+    bool Faulted = false; // a wrong key was pressed while this symbol was next
+};
+
+struct PracticeScore {
+    int Hits = 0, Misses = 0, Faults = 0, Early = 0, Late = 0;
+    int Due = 0;  // symbols that have come due so far (hit, missed, or past their time)
+    int WorstLine = -1;  // the line with the most misses and faults; -1 for none
+    // Hits per expected symbol of the song, 0 to 100, rounded down.
+    int HitPercent(int expected) const;
+};
+
+// A press judged against the schedule.
+struct PressOutcome {
+    SimulatedInstrument::Sound Sound;  // what the instrument plays, always
+    enum class Kind : std::uint8_t { Hit, Fault } Judged = Kind::Fault;
+    int Symbol = -1;  // index into Symbols of the symbol hit
+};
+
+// A melody note to start or stop, for the "Instrument" sound.
+struct MelodyEvent {
+    bool On = false;
+    int MidiNote = 0;
+};
+
+// One practice run over a schedule. Real time (monotonic milliseconds, or
+// the audio's played time) is handed in; the song time follows it at the
+// tempo, stops in waiting mode, and jumps back in loop mode.
+class PracticeSession {
+public:
+    static constexpr double ToleranceMs = 150;  // real time, whatever the tempo
+
+    explicit PracticeSession(PracticeSchedule schedule);
+
+    const PracticeSchedule& Schedule() const { return schedule_; }
+    // Keeps position (song time), options and score; the line and press
+    // pointers move to the first symbol at or after the song time.
+    void SetSchedule(PracticeSchedule schedule);
+
+    void SetTempo(int percent, double realMs);  // 25 to 150
+    void SetLoop(bool loop);
+    void SetWait(bool wait);
+
+    // Starts or resumes; from the beginning (song time at or before the first
+    // symbol, nothing judged) with one bar of count-in.
+    void Play(double realMs);
+    void Pause(double realMs);
+    bool Playing() const { return playing_; }
+    // While paused: song time and pointers to the first symbol at or after songMs.
+    void Seek(double songMs);
+    // Back to the start with a fresh score.
+    void Restart();
+
+    // Moves the song time to realMs: due symbols past the tolerance become
+    // misses, the loop jumps back, waiting stops at the next symbol, the end
+    // pauses. Returns the melody notes to start and stop since the last call.
+    std::vector<MelodyEvent> Advance(double realMs);
+    // With an external song clock (the song's own audio): the song time is
+    // handed in directly; realMs still dates presses.
+    std::vector<MelodyEvent> AdvanceTo(double songMs, double realMs);
+
+    PressOutcome Press(char16_t digit, double realMs);
+
+    double SongMs() const { return songMs_; }
+    bool Waiting() const;   // waiting mode holds the time at a due symbol
+    bool Ended() const;     // past the end of the last due note
+    int Line() const;       // line of the next expected symbol (or of the song time)
+    int PressIndex() const; // its index in that line; never an "X"
+    const std::vector<SymbolState>& States() const { return states_; }
+    PracticeScore Score() const;
+    int Expected() const;   // symbols the player must press in the whole song
+
+private:
+    PracticeSchedule schedule_;
+    std::vector<SymbolState> states_;
+    SimulatedInstrument instrument_;
+    double songMs_ = 0;
+    double anchorSongMs_ = 0, anchorRealMs_ = 0;
+    int tempo_ = 100;
+    bool loop_ = false, wait_ = false, playing_ = false;
+    std::size_t next_ = 0;  // next expected symbol (skips "X")
+    int faults_ = 0;
+};
+
+}  // namespace liedtaster

@@ -47,9 +47,9 @@ TEST_F(Cli, VoicesListsEveryVoiceOfAMidiFile) {
     const auto song = File("zwei.mid", TwoVoiceSong());
     auto run = Exec({"voices", song.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\n"
-                       "1\tMelodie\t3\t2\t0\t2\n"
-                       "2\tBegleitung\t1\t1\t-12\t-12\n");
+    EXPECT_EQ(run.out, "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\tMelodie\tSilben\n"
+                       "1\tMelodie\t3\t2\t0\t2\t*\t2\n"
+                       "2\tBegleitung\t1\t1\t-12\t-12\t\t1\n");
 
     // A text song has no voices.
     const auto text = File("lied.txt", ": 0 1 0 a\n");

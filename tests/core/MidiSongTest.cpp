@@ -237,13 +237,13 @@ TEST(MidiSong, LinesPerBarWithoutLyrics) {
 }
 
 TEST(MidiSong, TimingRoundsHalvesUp) {
-    // Division 96: a sixteenth is 24 ticks.
+    // Division 96: a sixteenth is 24 ticks. Starts and ends are rounded, not lengths.
     Track t;
-    t.Note(11, 12, 60)   // start 0.46 -> 0, length 0.5 -> 1
-        .Note(36, 11, 61)  // start 1.5 -> 2, length 0.46 -> 0, at least 1
-        .Note(84, 36, 62)  // start 3.5 -> 4, length 1.5 -> 2
+    t.Note(11, 12, 60)   // start 0.46 -> 0, end 0.96 -> 1
+        .Note(36, 11, 61)  // start 1.5 -> 2, end 1.96 -> 2: no length, so one beat
+        .Note(84, 36, 62)  // start 3.5 -> 4, end 5 -> 5 (its length, 1.5, alone would give 2)
         .Note(200, 0, 63); // a note of no length still lasts a beat
-    EXPECT_EQ(Body(Convert(Smf(0, 96, {t}))), ": 0 1 0 ~\n: 2 1 1 ~\n: 4 2 2 ~\n: 8 1 3 ~\n");
+    EXPECT_EQ(Body(Convert(Smf(0, 96, {t}))), ": 0 1 0 ~\n: 2 1 1 ~\n: 4 1 2 ~\n: 8 1 3 ~\n");
 }
 
 TEST(MidiSong, BpmFromTheFirstTempo) {
@@ -297,9 +297,9 @@ TEST(MidiSong, MelodyVoiceAndVoiceList) {
     EXPECT_EQ(first.lowestPitch, -12);
     EXPECT_EQ(first.highestPitch, -5);
     EXPECT_EQ(S(MidiVoicesText(list)),
-              "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\n"
-              "1\tBegleitung\t1\t8\t-12\t-5\n"
-              "2\tGesang\t4\t4\t2\t7\n");
+              "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\tMelodie\tSilben\n"
+              "1\tBegleitung\t1\t8\t-12\t-5\t\t0\n"
+              "2\tGesang\t4\t4\t2\t7\t*\t4\n");
 
     // --voice 1: the accompaniment; each syllable goes to its first note at or after it.
     EXPECT_EQ(Body(Convert(song, u"lied.mid", 1)),
@@ -311,8 +311,14 @@ TEST(MidiSong, MelodyVoiceAndVoiceList) {
         EXPECT_FALSE(PrepareSong(song, u"lied.mid", {voice}).ok) << voice;
     }
 
-    // Without lyrics the voice with the most notes.
-    EXPECT_EQ(ListMidiVoices(TwoVoiceSong(false), u"lied.mid").melody, 1);
+    // Without lyrics the track named as sung, though the other has more notes;
+    // no syllable column then.
+    const MidiVoices unsung = ListMidiVoices(TwoVoiceSong(false), u"lied.mid");
+    EXPECT_EQ(unsung.melody, 2);
+    EXPECT_EQ(S(MidiVoicesText(unsung)),
+              "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\tMelodie\tSilben\n"
+              "1\tBegleitung\t1\t8\t-12\t-5\t\t\n"
+              "2\tGesang\t4\t4\t2\t7\t*\t\n");
 }
 
 TEST(MidiSong, MelodyChoiceCountsOnsetsNotChordNotes) {

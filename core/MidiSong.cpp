@@ -1,6 +1,7 @@
 #include "MidiSong.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -460,6 +461,9 @@ std::vector<MelodyNote> MelodyNotes(std::string_view bytes, VoiceKey voice, int 
     std::vector<MelodyNote> notes;
     notes.reserve(static_cast<std::size_t>(noteStarts));
     std::optional<std::size_t> sounding;
+    // Note-offs still to come for notes a later start ended: a key played
+    // again legato must not end with the earlier note's off.
+    std::array<std::uint32_t, 128> owedOffs{};
     SmfHeader header;
     WalkSmf(bytes, header, [&](const SmfEvent& e) {
         if (e.track != voice.first) return;
@@ -478,15 +482,22 @@ std::vector<MelodyNote> MelodyNotes(std::string_view bytes, VoiceKey voice, int 
                 }
                 return;
             }
-            if (sounding) notes[*sounding].end = e.tick;
+            if (sounding) {
+                notes[*sounding].end = e.tick;
+                ++owedOffs[notes[*sounding].key];
+            }
             MelodyNote note;
             note.start = e.tick;
             note.key = e.data1;
             notes.push_back(std::move(note));
             sounding = notes.size() - 1;
-        } else if (IsNoteOff(e) && sounding && notes[*sounding].key == e.data1) {
-            notes[*sounding].end = e.tick;
-            sounding.reset();
+        } else if (IsNoteOff(e)) {
+            if (owedOffs[e.data1] > 0) {
+                --owedOffs[e.data1];
+            } else if (sounding && notes[*sounding].key == e.data1) {
+                notes[*sounding].end = e.tick;
+                sounding.reset();
+            }
         }
     });
     return notes;

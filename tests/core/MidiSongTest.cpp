@@ -512,6 +512,9 @@ TEST(MidiSong, OneNotePerSixteenthNoneOverlapping) {
         // make it end at beat 4.
         {"notes overlapping only after rounding", Track{}.Note(180, 180, 60).Note(360, 180, 62),
          ": 2 1 0 ~\n: 3 2 2 ~\n"},
+        {"a key played again before its note-off: the earlier off does not end the later note",
+         Track{}.Note(0, 500, 67).Note(480, 480, 67).Note(960, 500, 64).Note(1440, 480, 67),
+         ": 0 4 7 ~\n: 4 4 7 ~\n: 8 4 4 ~\n: 12 4 7 ~\n"},
         {"a short note before the next sixteenth: one beat", Track{}.Note(0, 20, 60).Note(100, 380, 62),
          ": 0 1 0 ~\n: 1 3 2 ~\n"},
     };

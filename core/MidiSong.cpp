@@ -429,7 +429,9 @@ std::size_t VoiceSingingLyrics(const MidiFacts& f, const std::vector<VoiceKey>& 
 bool NamesMelody(std::u16string name) {
     for (auto& c : name)
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    for (const std::u16string_view word : {u"melod", u"vocal", u"voice", u"lead", u"solo", u"sing", u"gesang", u"stimme"})
+    constexpr std::u16string_view kWords[] = {u"melod", u"vocal", u"voice", u"lead",
+                                              u"solo",  u"sing",  u"gesang", u"stimme"};
+    for (const auto word : kWords)
         if (name.find(word) != std::u16string::npos) return true;
     return false;
 }
@@ -438,9 +440,10 @@ bool NamesMelody(std::u16string name) {
 // else the one with the most starts outside chords (a tick where two or more
 // of its notes start counts for none), ties to the earlier voice.
 std::size_t VoiceWithoutLyrics(const MidiFacts& f, const std::vector<VoiceKey>& keys, const TextDecoder& decode) {
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (const auto name = f.trackNames.find(keys[i].first); name != f.trackNames.end() && NamesMelody(decode(name->second)))
-            return i;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto name = f.trackNames.find(keys[i].first);
+        if (name != f.trackNames.end() && NamesMelody(decode(name->second))) return i;
+    }
     std::size_t best = 0;
     for (std::size_t i = 1; i < keys.size(); ++i)
         if (f.voices.at(keys[i]).singleStarts > f.voices.at(keys[best]).singleStarts) best = i;

@@ -410,7 +410,8 @@ TEST(MidiSong, MelodyWithLyricsSingsOneNotePerSyllable) {
     melody.Name("Melody");
     for (std::uint32_t i = 0; i < 64; ++i) piano.Note(i * 120, 120, 72 + static_cast<int>(i % 5), 0);
     for (std::uint32_t i = 0; i < 32; ++i)
-        for (std::uint32_t string = 0; string < 6; ++string) guitar.Note(i * 240 + string * 4, 200, 40 + 5 * static_cast<int>(string), 1);
+        for (std::uint32_t string = 0; string < 6; ++string)
+            guitar.Note(i * 240 + string * 4, 200, 40 + 5 * static_cast<int>(string), 1);
     std::string expected;
     for (std::uint32_t i = 0; i < 8; ++i) {
         const std::uint32_t tick = i * 960;

@@ -25,7 +25,9 @@ namespace {
 constexpr std::string_view kVoicesUsage =
     "Aufruf: liedtaster-cli voices DATEI\n"
     "Listet die Stimmen einer MIDI-Datei (Spur, Kanal): Nummer, Spurname, Kanal,\n"
-    "Noten, tiefste und h\xC3\xB6" "chste Tonh\xC3\xB6he (UltraStar: mittleres C ist 0).\n"
+    "Noten, tiefste und h\xC3\xB6" "chste Tonh\xC3\xB6he (UltraStar: mittleres C ist 0),\n"
+    "ein * bei der Stimme, die als Melodie gew\xC3\xA4hlt wird, und die Silben des\n"
+    "Liedtexts, die auf Noten der Stimme fallen (leer ohne Liedtext).\n"
     "Die Nummer w\xC3\xA4hlt eine Stimme mit --voice N. Ohne DATEI oder mit - wird die\n"
     "Standardeingabe gelesen.\n";
 

@@ -1,6 +1,7 @@
 #include "MidiSong.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -148,6 +149,10 @@ using VoiceKey = std::pair<int, int>;  // track, channel (0 to 15)
 struct VoiceStats {
     int notes = 0;
     int lowestKey = 127, highestKey = 0;
+    int starts = 0;        // ticks where a note starts: a chord is one start
+    int singleStarts = 0;  // ticks where exactly one note starts
+    std::int64_t lastStart = -1;
+    int notesAtLastStart = 0;
 };
 
 struct TextEvent {
@@ -182,6 +187,14 @@ std::optional<MidiFacts> GatherFacts(std::string_view bytes) {
             if (channel == kPercussionChannel) return;
             VoiceStats& v = f.voices[{e.track, channel}];
             ++v.notes;
+            // One track's events come in time order: a start is new when its tick is.
+            if (v.lastStart != e.tick) {
+                if (v.notesAtLastStart == 1) ++v.singleStarts;
+                ++v.starts;
+                v.lastStart = e.tick;
+                v.notesAtLastStart = 0;
+            }
+            ++v.notesAtLastStart;
             v.lowestKey = std::min<int>(v.lowestKey, e.data1);
             v.highestKey = std::max<int>(v.highestKey, e.data1);
         } else if (e.kind == EventKind::Meta) {
@@ -203,6 +216,8 @@ std::optional<MidiFacts> GatherFacts(std::string_view bytes) {
         }
     });
     if (!ok) return std::nullopt;
+    for (auto& [key, v] : f.voices)
+        if (v.notesAtLastStart == 1) ++v.singleStarts;
     // Into time order; stable, so each track's events keep their file order.
     // Texts of one track are in order already, and sorting needs a copy.
     const auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
@@ -324,43 +339,114 @@ Syllable ReadSyllable(const TextEvent& event, const TextDecoder& decode) {
     return s;
 }
 
-// Of the voices, the index of the one with the most note starts within a
-// 32nd note of a syllable (a text left non-empty once marks are removed);
-// ties go to the earlier voice in (track, channel) order. Starts on the same
-// tick count once, so a chord part never wins by its chord size.
-std::size_t VoiceMatchingLyrics(std::string_view bytes, const MidiFacts& f, const std::vector<VoiceKey>& keys,
+// Pairs one voice's note starts, given in time order and once per tick,
+// with the syllable times (eight times the tick, sorted): each syllable in
+// turn takes the nearest start within a 32nd note of it (of two as near, the
+// earlier) among those after the start the syllable before took. It holds
+// one start at most, so millions of notes need no list of them.
+class SyllableMatcher {
+public:
+    SyllableMatcher(const std::vector<std::int64_t>& syllables8, std::int64_t division)
+        : syllables8_(&syllables8), division_(division) {}
+
+    void Start(std::int64_t tick) {
+        const std::int64_t at = tick * 8;  // a 32nd note is division/8 ticks
+        while (next_ < syllables8_->size()) {
+            const std::int64_t syllable = (*syllables8_)[next_];
+            if (at < syllable - division_) return;  // too early for this syllable and every later one
+            if (at <= syllable) {
+                held_ = at;  // nearer than the start held before
+                return;
+            }
+            // The first start after the syllable decides it.
+            const bool fits = at - syllable <= division_;
+            const bool takeHeld = held_ && (!fits || syllable - *held_ <= at - syllable);
+            ++next_;
+            held_.reset();
+            if (takeHeld) {
+                ++matched_;
+                continue;  // this start may still serve the next syllable
+            }
+            if (fits) {
+                ++matched_;
+                return;
+            }
+        }
+    }
+
+    int Matched() const { return matched_ + (held_ ? 1 : 0); }
+
+private:
+    const std::vector<std::int64_t>* syllables8_;
+    std::int64_t division_;
+    std::size_t next_ = 0;
+    std::optional<std::int64_t> held_;
+    int matched_ = 0;
+};
+
+// Of every voice (in keys order), the syllables its note starts match.
+std::vector<int> MatchSyllables(std::string_view bytes, const MidiFacts& f, const std::vector<VoiceKey>& keys,
                                 const std::vector<Syllable>& syllables) {
-    std::vector<std::int64_t> lyricTicks8;  // eight times the tick: a 32nd note is division/8 ticks
+    std::vector<std::int64_t> syllables8;
     for (const auto& s : syllables)
-        if (!s.text.empty()) lyricTicks8.push_back(s.tick * 8);
-    std::sort(lyricTicks8.begin(), lyricTicks8.end());
-    std::map<VoiceKey, std::pair<int, std::int64_t>> hits;  // matched onsets, last matched tick
-    const std::int64_t division = f.header.division;
+        if (!s.text.empty()) syllables8.push_back(s.tick * 8);
+    std::sort(syllables8.begin(), syllables8.end());
+    struct Voice {
+        SyllableMatcher matcher;
+        std::int64_t lastStart = -1;
+    };
+    std::map<VoiceKey, Voice> voices;
+    for (const auto& key : keys) voices.emplace(key, Voice{SyllableMatcher(syllables8, f.header.division)});
     SmfHeader header;
     WalkSmf(bytes, header, [&](const SmfEvent& e) {
-        if (!IsNoteOn(e) || (e.status & 0x0F) == kPercussionChannel) return;
-        const std::int64_t at = e.tick * 8;
-        const auto near = std::lower_bound(lyricTicks8.begin(), lyricTicks8.end(), at - division);
-        if (near == lyricTicks8.end() || *near > at + division) return;
-        auto& [count, lastTick] = hits.try_emplace({e.track, e.status & 0x0F}, 0, -1).first->second;
-        if (lastTick == e.tick) return;
-        ++count;
-        lastTick = e.tick;
+        if (!IsNoteOn(e)) return;
+        const auto found = voices.find({e.track, e.status & 0x0F});
+        if (found == voices.end() || found->second.lastStart == e.tick) return;  // percussion; a chord's later notes
+        found->second.lastStart = e.tick;
+        found->second.matcher.Start(e.tick);
     });
+    std::vector<int> matched;
+    for (const auto& key : keys) matched.push_back(voices.at(key).matcher.Matched());
+    return matched;
+}
+
+// With lyrics: the voice with the best balance of matched syllables against
+// its own starts, F1 = 2 x matched / (starts + syllables), so a part playing
+// on every beat loses to the one singing a note per syllable. Ties: more
+// matched, then the earlier voice in (track, channel) order.
+std::size_t VoiceSingingLyrics(const MidiFacts& f, const std::vector<VoiceKey>& keys, const std::vector<int>& matched,
+                               std::int64_t syllableCount) {
     std::size_t best = 0;
-    int bestCount = -1;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const auto found = hits.find(keys[i]);
-        const int count = found == hits.end() ? 0 : found->second.first;
-        if (count > bestCount) best = i, bestCount = count;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const std::int64_t m = matched[i], bestM = matched[best];
+        const std::int64_t lhs = m * (f.voices.at(keys[best]).starts + syllableCount);
+        const std::int64_t rhs = bestM * (f.voices.at(keys[i]).starts + syllableCount);
+        if (lhs > rhs || (lhs == rhs && m > bestM)) best = i;
     }
     return best;
 }
 
-std::size_t VoiceWithMostNotes(const MidiFacts& f, const std::vector<VoiceKey>& keys) {
+bool NamesMelody(std::u16string name) {
+    for (auto& c : name)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    constexpr std::u16string_view kWords[] = {u"melod", u"vocal", u"voice", u"lead",
+                                              u"solo",  u"sing",  u"gesang", u"stimme"};
+    for (const auto word : kWords)
+        if (name.find(word) != std::u16string::npos) return true;
+    return false;
+}
+
+// Without lyrics: the first voice whose track name says it is the melody;
+// else the one with the most starts outside chords (a tick where two or more
+// of its notes start counts for none), ties to the earlier voice.
+std::size_t VoiceWithoutLyrics(const MidiFacts& f, const std::vector<VoiceKey>& keys, const TextDecoder& decode) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto name = f.trackNames.find(keys[i].first);
+        if (name != f.trackNames.end() && NamesMelody(decode(name->second))) return i;
+    }
     std::size_t best = 0;
     for (std::size_t i = 1; i < keys.size(); ++i)
-        if (f.voices.at(keys[i]).notes > f.voices.at(keys[best]).notes) best = i;
+        if (f.voices.at(keys[i]).singleStarts > f.voices.at(keys[best]).singleStarts) best = i;
     return best;
 }
 
@@ -378,6 +464,9 @@ std::vector<MelodyNote> MelodyNotes(std::string_view bytes, VoiceKey voice, int 
     std::vector<MelodyNote> notes;
     notes.reserve(static_cast<std::size_t>(noteStarts));
     std::optional<std::size_t> sounding;
+    // Note-offs still to come for notes a later start ended: a key played
+    // again legato must not end with the earlier note's off.
+    std::array<std::uint32_t, 128> owedOffs{};
     SmfHeader header;
     WalkSmf(bytes, header, [&](const SmfEvent& e) {
         if (e.track != voice.first) return;
@@ -396,18 +485,47 @@ std::vector<MelodyNote> MelodyNotes(std::string_view bytes, VoiceKey voice, int 
                 }
                 return;
             }
-            if (sounding) notes[*sounding].end = e.tick;
+            if (sounding) {
+                notes[*sounding].end = e.tick;
+                ++owedOffs[notes[*sounding].key];
+            }
             MelodyNote note;
             note.start = e.tick;
             note.key = e.data1;
             notes.push_back(std::move(note));
             sounding = notes.size() - 1;
-        } else if (IsNoteOff(e) && sounding && notes[*sounding].key == e.data1) {
-            notes[*sounding].end = e.tick;
-            sounding.reset();
+        } else if (IsNoteOff(e)) {
+            if (owedOffs[e.data1] > 0) {
+                --owedOffs[e.data1];
+            } else if (sounding && notes[*sounding].key == e.data1) {
+                notes[*sounding].end = e.tick;
+                sounding.reset();
+            }
         }
     });
     return notes;
+}
+
+// Sixteenth notes from ticks, halves rounded up.
+std::int64_t Beats(std::int64_t ticks, std::int64_t division) { return (ticks * 8 + division) / (2 * division); }
+
+// One note per start beat: of the notes starting on one sixteenth (a grace
+// note, a slide, chord notes a few ticks apart) the highest, sounding until
+// the last of them ends. Its start tick becomes the group's last, so a
+// syllable placed by tick lands where it would have landed on any of them.
+void OnePerBeat(std::vector<MelodyNote>& notes, std::int64_t division) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (kept > 0 && Beats(notes[kept - 1].start, division) == Beats(notes[i].start, division)) {
+            MelodyNote& group = notes[kept - 1];
+            group.start = notes[i].start;
+            group.end = std::max(group.end, notes[i].end);
+            group.key = std::max(group.key, notes[i].key);
+            continue;
+        }
+        notes[kept++] = notes[i];
+    }
+    notes.resize(kept);
 }
 
 // Gives each note its syllables (in sung, one text per note) and line marks.
@@ -480,9 +598,6 @@ void BreakPerBar(std::vector<MelodyNote>& notes, const MidiFacts& f) {
         if (barOf(notes[i].start) != barOf(notes[i - 1].start)) notes[i].breakBefore = true;
 }
 
-// Sixteenth notes from ticks, halves rounded up.
-std::int64_t Beats(std::int64_t ticks, std::int64_t division) { return (ticks * 8 + division) / (2 * division); }
-
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 std::string BpmText(std::uint32_t microsecondsPerQuarter) {
@@ -509,20 +624,29 @@ struct Analysis {
     std::vector<VoiceKey> keys;  // the voices in (track, channel) order
     std::vector<Syllable> syllables;
     bool hasLyrics = false;  // a syllable left after marks are removed
+    std::vector<int> matched;  // per voice: the syllables its starts match
     std::size_t melody = 0;
 };
 
 std::optional<Analysis> Analyse(std::string_view bytes, std::u16string_view fileName) {
     auto facts = GatherFacts(bytes);
     if (!facts || facts->voices.empty()) return std::nullopt;
-    Analysis a{std::move(*facts), {}, {}, {}, false, 0};
+    Analysis a{std::move(*facts), {}, {}, {}, false, {}, 0};
     a.decode = DecoderFor(a.facts);
     for (const auto& [key, stats] : a.facts.voices) a.keys.push_back(key);
     const auto lyrics = ChooseLyrics(a.facts, fileName);
     a.syllables.reserve(lyrics.size());
     for (const TextEvent* event : lyrics) a.syllables.push_back(ReadSyllable(*event, a.decode));
     a.hasLyrics = std::any_of(a.syllables.begin(), a.syllables.end(), [](const Syllable& s) { return !s.text.empty(); });
-    a.melody = a.hasLyrics ? VoiceMatchingLyrics(bytes, a.facts, a.keys, a.syllables) : VoiceWithMostNotes(a.facts, a.keys);
+    if (a.hasLyrics) {
+        a.matched = MatchSyllables(bytes, a.facts, a.keys, a.syllables);
+        const auto syllableCount = std::count_if(a.syllables.begin(), a.syllables.end(),
+                                                 [](const Syllable& s) { return !s.text.empty(); });
+        a.melody = VoiceSingingLyrics(a.facts, a.keys, a.matched, syllableCount);
+    } else {
+        a.matched.assign(a.keys.size(), 0);
+        a.melody = VoiceWithoutLyrics(a.facts, a.keys, a.decode);
+    }
     return a;
 }
 
@@ -549,20 +673,23 @@ MidiVoices ListMidiVoices(std::string_view bytes, std::u16string_view fileName) 
         v.notes = stats.notes;
         v.lowestPitch = stats.lowestKey - 60;
         v.highestPitch = stats.highestKey - 60;
+        v.syllables = a->matched[i];
         out.voices.push_back(std::move(v));
     }
     out.melody = static_cast<int>(a->melody) + 1;
+    out.lyrics = a->hasLyrics;
     return out;
 }
 
 std::u16string MidiVoicesText(const MidiVoices& voices) {
-    std::u16string text = u"Stimme\tSpur\tKanal\tNoten\tTiefste\tHöchste\n";
+    std::u16string text = u"Stimme\tSpur\tKanal\tNoten\tTiefste\tHöchste\tMelodie\tSilben\n";
     for (const auto& v : voices.voices) {
         std::u16string name = v.trackName;
         std::replace(name.begin(), name.end(), u'\t', u' ');
         text += Ascii(std::to_string(v.number)) + u'\t' + name + u'\t' + Ascii(std::to_string(v.channel)) + u'\t' +
                 Ascii(std::to_string(v.notes)) + u'\t' + Ascii(std::to_string(v.lowestPitch)) + u'\t' +
-                Ascii(std::to_string(v.highestPitch)) + u'\n';
+                Ascii(std::to_string(v.highestPitch)) + u'\t' + (v.number == voices.melody ? u"*" : u"") + u'\t' +
+                (voices.lyrics ? Ascii(std::to_string(v.syllables)) : u"") + u'\n';
     }
     return text;
 }
@@ -578,6 +705,7 @@ MidiUltraStar MidiToUltraStar(std::string_view bytes, std::u16string_view fileNa
     }
     const std::int64_t division = a->facts.header.division;
     std::vector<MelodyNote> notes = MelodyNotes(bytes, a->keys[voice], a->facts.voices.at(a->keys[voice]).notes);
+    OnePerBeat(notes, division);
     std::vector<std::u16string> sung;
     if (a->hasLyrics)
         PlaceSyllables(notes, sung, a->syllables, division);
@@ -628,8 +756,12 @@ MidiUltraStar MidiToUltraStar(std::string_view bytes, std::u16string_view fileNa
         }
         text += ": ";
         number(start);
+        // Ends rounded, and cut where the next note starts; a note rounded
+        // to no length lasts one beat (the next starts a beat later at least).
+        std::int64_t end = Beats(std::max(n.end, n.start), division);
+        if (i + 1 < notes.size()) end = std::min(end, Beats(notes[i + 1].start, division));
         text += ' ';
-        number(std::max<std::int64_t>(1, Beats(n.end - n.start, division)));
+        number(std::max<std::int64_t>(1, end - start));
         text += ' ';
         number(n.key - 60);
         text += ' ';

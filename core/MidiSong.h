@@ -30,12 +30,14 @@ struct MidiVoice {
     int notes = 0;        // note starts
     int lowestPitch = 0;  // UltraStar pitches: MIDI key minus 60
     int highestPitch = 0;
+    int syllables = 0;    // syllables its note starts match (0 without lyrics)
 };
 
 struct MidiVoices {
     MidiStatus status = MidiStatus::Ok;
     std::vector<MidiVoice> voices;
     int melody = 0;  // number of the voice chosen when none is asked for
+    bool lyrics = false;  // the file has syllables the voices were matched with
 };
 
 // The voices of a file, for choosing one by number. fileName (without
@@ -43,7 +45,8 @@ struct MidiVoices {
 MidiVoices ListMidiVoices(std::string_view bytes, std::u16string_view fileName);
 
 // The listing as text: a heading, then one line per voice with number,
-// track name, channel, notes, lowest and highest pitch, separated by tabs;
+// track name, channel, notes, lowest and highest pitch, "*" for the melody
+// voice, its matched syllables (empty without lyrics), separated by tabs;
 // each line ends with LF.
 std::u16string MidiVoicesText(const MidiVoices& voices);
 

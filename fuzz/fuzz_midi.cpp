@@ -4,8 +4,9 @@
 //
 // Checked besides "no crash": the voice list, the conversion and the song
 // source agree on what is broken, and the text produced reads back: every
-// line is a header, a note, a line break or the end line, and every note
-// line gives a note record with its pitch.
+// line is a header, a note, a line break or the end line, every note
+// line gives a note record with its pitch, and the notes come in order:
+// start beats strictly increasing, none reaching past the next one's start.
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,13 @@ namespace {
 
 void Check(bool condition) {
     if (!condition) std::abort();
+}
+
+long long Number(std::u16string_view text) {
+    long long value = 0;
+    const bool negative = !text.empty() && text[0] == u'-';
+    for (char16_t c : text.substr(negative ? 1 : 0)) value = value * 10 + (c - u'0');
+    return negative ? -value : value;
 }
 
 bool IsNumber(std::u16string_view text) {
@@ -78,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto lines = SongBoxLines(decoded.text);
     Check(lines.size() == breaks);
     bool ended = false;
+    long long lastStart = -1, lastEnd = 0;
     for (const auto line : lines) {
         Check(!ended && !line.empty());
         if (line[0] == u'#') continue;
@@ -94,11 +103,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // ": start length pitch syllable"
         Check(line[0] == u':');
         std::size_t field = 2;
+        long long numbers[3] = {};
         for (int i = 0; i < 3; ++i) {
             const auto space = line.find(u' ', field);
             Check(space != std::u16string_view::npos && IsNumber(line.substr(field, space - field)));
+            Check(space - field <= 18);  // beats from ticks of at most 2^48
+            numbers[i] = Number(line.substr(field, space - field));
             field = space + 1;
         }
+        Check(numbers[0] > lastStart && numbers[0] >= lastEnd && numbers[1] >= 1);
+        lastStart = numbers[0];
+        lastEnd = numbers[0] + numbers[1];
         Check(record->Pitch != LineBreakMark && record->Pitch >= -60 && record->Pitch <= 67);
         Check(!record->Syllable.empty());
     }

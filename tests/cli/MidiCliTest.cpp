@@ -47,9 +47,9 @@ TEST_F(Cli, VoicesListsEveryVoiceOfAMidiFile) {
     const auto song = File("zwei.mid", TwoVoiceSong());
     auto run = Exec({"voices", song.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\n"
-                       "1\tMelodie\t3\t2\t0\t2\n"
-                       "2\tBegleitung\t1\t1\t-12\t-12\n");
+    EXPECT_EQ(run.out, "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\tMelodie\tSilben\n"
+                       "1\tMelodie\t3\t2\t0\t2\t*\t2\n"
+                       "2\tBegleitung\t1\t1\t-12\t-12\t\t1\n");
 
     // A text song has no voices.
     const auto text = File("lied.txt", ": 0 1 0 a\n");
@@ -85,6 +85,36 @@ TEST_F(Cli, UltraStarShowsWhatASongIsReadAs) {
     run = Exec({"ultrastar", text.string()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, ": 0 1 0 \xC3\xA4\n");
+}
+
+TEST_F(Cli, MelodyOfAnArrangementIsMarkedAndPrintedInOrder) {
+    // Chord, arpeggio and bass parts beside the solo that sings the lyrics.
+    const auto band = File("band.kar", BandSong::Bytes());
+    auto run = Exec({"voices", band.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\tMelodie\tSilben\n"
+                       "1\tChord\t1\t48\t-12\t-5\t\t12\n"
+                       "2\tArpeggio\t2\t32\t0\t4\t\t16\n"
+                       "3\tBass\t3\t8\t-24\t-24\t\t4\n"
+                       "4\tSolo\t4\t16\t7\t12\t*\t16\n");
+    run = Exec({"ultrastar", band.string()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "#TITLE:Band\n#BPM:120\n#GAP:0\n" + BandSong::SoloBody() + "E\n");
+    run = Exec({"ultrastar", "--voice", "1", band.string()});
+    EXPECT_TRUE(NotesInOrder(run.out)) << run.out;
+
+    // Without lyrics: the track named "Melody", though the piano has more notes.
+    Track piano, melody;
+    piano.Name("Piano");
+    for (std::uint32_t i = 0; i < 16; ++i) piano.Note(i * 120, 120, 48 + static_cast<int>(i % 7));
+    melody.Name("Melody").Note(0, 480, 67, 1).Note(470, 10, 65, 1).Note(480, 480, 64, 1);
+    const auto plain = File("ohne.mid", Smf(1, 480, {piano, melody}));
+    run = Exec({"voices", plain.string()});
+    EXPECT_EQ(run.out, "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\tMelodie\tSilben\n"
+                       "1\tPiano\t1\t16\t-12\t-6\t\t\n"
+                       "2\tMelody\t2\t3\t4\t7\t*\t\n");
+    run = Exec({"ultrastar", plain.string()});
+    EXPECT_EQ(run.out, "#TITLE:Piano\n#BPM:120\n#GAP:0\n: 0 4 7 ~\n: 4 4 5 ~\nE\n");
 }
 
 }  // namespace

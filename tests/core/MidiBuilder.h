@@ -3,8 +3,11 @@
 // absolute ticks; Chunk() orders them (stably, so events on one tick keep the
 // order they were added in) and writes the delta times.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,5 +96,72 @@ inline std::string Smf(int format, int division, const std::vector<Track>& track
     for (const auto& t : tracks) chunks.push_back(t.Chunk());
     return Smf(format, division, chunks);
 }
+
+// What UltraStar editors and games require of note lines: start beats
+// strictly increasing, each note at least a beat long and ending at the
+// latest where the next one starts.
+inline ::testing::AssertionResult NotesInOrder(const std::string& ultraStar) {
+    std::istringstream lines(ultraStar);
+    std::string line;
+    std::int64_t lastStart = -1, lastEnd = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind(": ", 0) != 0) continue;
+        std::istringstream fields(line.substr(2));
+        std::int64_t start = 0, length = 0;
+        if (!(fields >> start >> length)) return ::testing::AssertionFailure() << "unreadable: " << line;
+        if (length < 1) return ::testing::AssertionFailure() << "no length: " << line;
+        if (start <= lastStart) return ::testing::AssertionFailure() << "starts on or before the note before: " << line;
+        if (start < lastEnd) return ::testing::AssertionFailure() << "starts inside the note before: " << line;
+        lastStart = start;
+        lastEnd = start + length;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A karaoke arrangement as files often have it, four bars at division 480:
+// "Chord" strums a chord on every beat (notes 3 ticks apart, 48 notes),
+// "Arpeggio" plays eighths (32), "Bass" half notes (8), and "Solo" (channel
+// 4) sings one note per syllable, on the beat and between (16). Every
+// syllable falls on an arpeggio note and most on a chord.
+struct BandSong {
+    static constexpr int kSoloKeys[4] = {67, 69, 71, 72};
+
+    static std::string Bytes() {
+        Track conductor, chord, arpeggio, bass, solo, words;
+        conductor.Name("Band").Tempo(0, 500'000);
+        chord.Name("Chord");
+        arpeggio.Name("Arpeggio");
+        bass.Name("Bass");
+        solo.Name("Solo");
+        for (std::uint32_t beat = 0; beat < 16; ++beat) {
+            const std::uint32_t t = beat * 480;
+            chord.Note(t, 470, 48).Note(t + 3, 467, 52).Note(t + 6, 464, 55);
+            arpeggio.Note(t, 240, 60, 1).Note(t + 240, 240, 64, 1);
+            if (beat % 2 == 0) bass.Note(t, 960, 36, 2);
+        }
+        // Per bar: quarter, eighth, dotted quarter... as (tick in the bar, length).
+        const std::pair<std::uint32_t, std::uint32_t> rhythm[4] = {{0, 480}, {480, 240}, {720, 720}, {1440, 480}};
+        for (std::uint32_t bar = 0; bar < 4; ++bar)
+            for (int i = 0; i < 4; ++i) {
+                const std::uint32_t t = bar * 1920 + rhythm[i].first;
+                solo.Note(t, rhythm[i].second, kSoloKeys[i], 3);
+                words.Lyric(t, bar % 2 ? "la" : "lu");
+            }
+        return Smf(1, 480, {conductor, chord, arpeggio, bass, solo, words});
+    }
+
+    // The solo's lines: beats 0, 4, 6, 12 of every 16, pitches 7, 9, 11, 12.
+    static std::string SoloBody() {
+        std::string body;
+        for (int bar = 0; bar < 4; ++bar) {
+            const char* syllable = bar % 2 ? "la" : "lu";
+            const int starts[4] = {0, 4, 6, 12}, lengths[4] = {4, 2, 6, 4};
+            for (int i = 0; i < 4; ++i)
+                body += ": " + std::to_string(bar * 16 + starts[i]) + " " + std::to_string(lengths[i]) + " " +
+                        std::to_string(kSoloKeys[i] - 60) + " " + syllable + "\n";
+        }
+        return body;
+    }
+};
 
 }  // namespace midi_testing

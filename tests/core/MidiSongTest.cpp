@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,13 +239,13 @@ TEST(MidiSong, LinesPerBarWithoutLyrics) {
 }
 
 TEST(MidiSong, TimingRoundsHalvesUp) {
-    // Division 96: a sixteenth is 24 ticks.
+    // Division 96: a sixteenth is 24 ticks. Starts and ends are rounded, not lengths.
     Track t;
-    t.Note(11, 12, 60)   // start 0.46 -> 0, length 0.5 -> 1
-        .Note(36, 11, 61)  // start 1.5 -> 2, length 0.46 -> 0, at least 1
-        .Note(84, 36, 62)  // start 3.5 -> 4, length 1.5 -> 2
+    t.Note(11, 12, 60)   // start 0.46 -> 0, end 0.96 -> 1
+        .Note(36, 11, 61)  // start 1.5 -> 2, end 1.96 -> 2: no length, so one beat
+        .Note(84, 36, 62)  // start 3.5 -> 4, end 5 -> 5 (its length, 1.5, alone would give 2)
         .Note(200, 0, 63); // a note of no length still lasts a beat
-    EXPECT_EQ(Body(Convert(Smf(0, 96, {t}))), ": 0 1 0 ~\n: 2 1 1 ~\n: 4 2 2 ~\n: 8 1 3 ~\n");
+    EXPECT_EQ(Body(Convert(Smf(0, 96, {t}))), ": 0 1 0 ~\n: 2 1 1 ~\n: 4 1 2 ~\n: 8 1 3 ~\n");
 }
 
 TEST(MidiSong, BpmFromTheFirstTempo) {
@@ -297,9 +299,9 @@ TEST(MidiSong, MelodyVoiceAndVoiceList) {
     EXPECT_EQ(first.lowestPitch, -12);
     EXPECT_EQ(first.highestPitch, -5);
     EXPECT_EQ(S(MidiVoicesText(list)),
-              "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\n"
-              "1\tBegleitung\t1\t8\t-12\t-5\n"
-              "2\tGesang\t4\t4\t2\t7\n");
+              "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\tMelodie\tSilben\n"
+              "1\tBegleitung\t1\t8\t-12\t-5\t\t0\n"
+              "2\tGesang\t4\t4\t2\t7\t*\t4\n");
 
     // --voice 1: the accompaniment; each syllable goes to its first note at or after it.
     EXPECT_EQ(Body(Convert(song, u"lied.mid", 1)),
@@ -311,8 +313,14 @@ TEST(MidiSong, MelodyVoiceAndVoiceList) {
         EXPECT_FALSE(PrepareSong(song, u"lied.mid", {voice}).ok) << voice;
     }
 
-    // Without lyrics the voice with the most notes.
-    EXPECT_EQ(ListMidiVoices(TwoVoiceSong(false), u"lied.mid").melody, 1);
+    // Without lyrics the track named as sung, though the other has more notes;
+    // no syllable column then.
+    const MidiVoices unsung = ListMidiVoices(TwoVoiceSong(false), u"lied.mid");
+    EXPECT_EQ(unsung.melody, 2);
+    EXPECT_EQ(S(MidiVoicesText(unsung)),
+              "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\tMelodie\tSilben\n"
+              "1\tBegleitung\t1\t8\t-12\t-5\t\t\n"
+              "2\tGesang\t4\t4\t2\t7\t*\t\n");
 }
 
 TEST(MidiSong, MelodyChoiceCountsOnsetsNotChordNotes) {
@@ -337,6 +345,225 @@ TEST(MidiSong, MelodyChoiceCountsOnsetsNotChordNotes) {
     ASSERT_EQ(tied.voices.size(), 2u);
     EXPECT_EQ(tied.voices[0].channel, 3);
     EXPECT_EQ(tied.melody, 1);
+}
+
+TEST(MidiSong, SyllablesMatchedByAVoice) {
+    // One voice (track 1) with notes at the given ticks, the syllables in
+    // track 2; division 480, so a 32nd note is 60 ticks.
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> starts, syllables;
+        int matched;
+    };
+    const Case cases[] = {
+        {"every syllable on a start", {0, 240, 480}, {0, 240, 480}, 3},
+        {"a 32nd note either side", {60, 420}, {0, 480}, 2},
+        {"further off", {61, 419}, {0, 480}, 0},
+        {"a start serves one syllable", {0}, {0, 20}, 1},
+        {"notes on one tick are one start", {0, 0, 0}, {0, 20}, 1},
+        // The first syllable takes the earlier of two starts as near, the
+        // second the later one.
+        {"between two starts", {0, 100}, {50, 55}, 2},
+        {"the nearest start, later ones left to later syllables", {0, 40, 90}, {30, 80}, 2},
+    };
+    for (const auto& c : cases) {
+        Track voice, words;
+        for (std::uint32_t tick : c.starts) voice.Note(tick, 30, 60);
+        for (std::uint32_t tick : c.syllables) words.Lyric(tick, "la");
+        const MidiVoices list = ListMidiVoices(Smf(1, 480, {voice, words}), u"lied.mid");
+        ASSERT_EQ(list.voices.size(), 1u) << c.name;
+        EXPECT_TRUE(list.lyrics) << c.name;
+        EXPECT_EQ(list.voices[0].syllables, c.matched) << c.name;
+    }
+}
+
+TEST(MidiSong, MelodyWithLyricsSingsOneNotePerSyllable) {
+    // Every syllable falls on an arpeggio note and most on a chord: the solo,
+    // with exactly one note per syllable, is the melody all the same.
+    const std::string band = BandSong::Bytes();
+    const MidiVoices list = ListMidiVoices(band, u"band.mid");
+    ASSERT_EQ(list.status, MidiStatus::Ok);
+    EXPECT_EQ(list.melody, 4);
+    EXPECT_EQ(S(MidiVoicesText(list)),
+              "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\tMelodie\tSilben\n"
+              "1\tChord\t1\t48\t-12\t-5\t\t12\n"
+              "2\tArpeggio\t2\t32\t0\t4\t\t16\n"
+              "3\tBass\t3\t8\t-24\t-24\t\t4\n"
+              "4\tSolo\t4\t16\t7\t12\t*\t16\n");
+    const std::string text = Convert(band);
+    EXPECT_EQ(Body(text), BandSong::SoloBody());
+    EXPECT_TRUE(NotesInOrder(text));
+
+    // The strummed chord chosen by hand: one note per beat, the highest, and
+    // no two on one beat.
+    const std::string chords = Convert(band, u"band.mid", 1);
+    EXPECT_TRUE(NotesInOrder(chords));
+    const std::string firstBar = ": 0 4 -5 lu\n: 4 4 -5 lu\n: 8 4 -5 lu\n: 12 4 -5 lu\n";
+    EXPECT_EQ(Body(chords).substr(0, firstBar.size()), firstBar);
+
+    // A piano in sixteenths and a guitar strumming eighths (six strings 4
+    // ticks apart) beside the melody, whose syllables come up to 30 ticks
+    // before or after its notes.
+    Track piano, guitar, melody, words;
+    piano.Name("Piano");
+    guitar.Name("Guitar");
+    melody.Name("Melody");
+    for (std::uint32_t i = 0; i < 64; ++i) piano.Note(i * 120, 120, 72 + static_cast<int>(i % 5), 0);
+    for (std::uint32_t i = 0; i < 32; ++i)
+        for (std::uint32_t string = 0; string < 6; ++string)
+            guitar.Note(i * 240 + string * 4, 200, 40 + 5 * static_cast<int>(string), 1);
+    std::string expected;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        const std::uint32_t tick = i * 960;
+        melody.Note(tick, 960, 62 + static_cast<int>(i), 2);
+        words.Lyric(i % 2 ? tick + 30 : tick - std::min<std::uint32_t>(tick, 30), "na");
+        expected += ": " + std::to_string(i * 8) + " 8 " + std::to_string(2 + i) + " na\n";
+    }
+    const std::string dense = Smf(1, 480, {piano, guitar, melody, words});
+    EXPECT_EQ(ListMidiVoices(dense, u"dicht.kar").melody, 3);
+    const std::string denseText = Convert(dense);
+    EXPECT_EQ(Body(denseText), expected);
+    EXPECT_TRUE(NotesInOrder(denseText));
+}
+
+TEST(MidiSong, MelodyWithLyricsTies) {
+    Track words;
+    words.Lyric(0, "a").Lyric(480, "b");
+    // Equal balance, 2/3 each: one start matching one syllable (track 1), or
+    // four starts matching both (track 2): more matched syllables win.
+    Track one, four;
+    one.Note(0, 480, 60);
+    four.Note(0, 200, 62).Note(200, 280, 64).Note(480, 220, 65).Note(700, 260, 67);
+    EXPECT_EQ(ListMidiVoices(Smf(1, 480, {words, one, four}), u"lied.mid").melody, 2);
+
+    // Chords count as one start: a chord on each syllable balances better
+    // than single notes with a start more.
+    Track chords, singles;
+    for (std::uint32_t tick : {0u, 480u})
+        for (int key : {60, 64, 67}) chords.Note(tick, 480, key);
+    singles.Note(0, 240, 72).Note(240, 240, 74).Note(480, 480, 76);
+    EXPECT_EQ(ListMidiVoices(Smf(1, 480, {words, singles, chords}), u"lied.mid").melody, 2);
+}
+
+TEST(MidiSong, MelodyWithoutLyrics) {
+    // Track 1: a piano in chords on every beat with an eighth between them,
+    // 32 notes but only 8 starts outside chords; track 2: a line of 16 notes,
+    // each on its own.
+    const auto song = [](const std::string& firstName, const std::string& secondName) {
+        Track piano, line;
+        if (!firstName.empty()) piano.Name(firstName);
+        if (!secondName.empty()) line.Name(secondName);
+        for (std::uint32_t beat = 0; beat < 8; ++beat) {
+            for (int key : {48, 52, 55}) piano.Note(beat * 480, 240, key);
+            piano.Note(beat * 480 + 240, 240, 60);
+        }
+        for (std::uint32_t i = 0; i < 16; ++i) line.Note(i * 240, 240, 65 + static_cast<int>(i % 4), 1);
+        return Smf(1, 480, {piano, line});
+    };
+    struct Case {
+        std::string first, second;
+        int melody;
+    };
+    const Case cases[] = {
+        {"Piano", "Melody", 2},        // named, beside a bigger part
+        {"Piano", "Lead Vocal", 2},
+        {"KLAVIER", "Gesangsstimme", 2},
+        {"Vocals", "Voice", 1},        // both named: the first
+        {"Sing along", "Flute", 1},
+        {"Solo Piano", "Strings", 1},  // "solo" anywhere in the name
+        {"Piano", "Strings", 2},       // no name says it: the most starts outside chords
+        {"", "", 2},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = song(c.first, c.second);
+        const MidiVoices list = ListMidiVoices(bytes, u"lied.mid");
+        EXPECT_FALSE(list.lyrics);
+        EXPECT_EQ(list.melody, c.melody) << c.first << " / " << c.second;
+        EXPECT_TRUE(NotesInOrder(Convert(bytes))) << c.first << " / " << c.second;
+    }
+
+    // Ties in single starts: the lower channel of one track.
+    Track both = Steps(3, 5);
+    both.Note(0, 240, 70, 2).Note(240, 240, 71, 2).Note(480, 240, 72, 2);
+    EXPECT_EQ(ListMidiVoices(Smf(0, 480, {both}), u"lied.mid").melody, 1);
+}
+
+TEST(MidiSong, OneNotePerSixteenthNoneOverlapping) {
+    // Single voices as files have them; lines after rounding to sixteenths.
+    struct Case {
+        const char* name;
+        Track track;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"chord notes a few ticks apart: the highest",
+         Track{}.On(0, 60).On(4, 64).On(8, 67).Off(480, 60).Off(480, 64).Off(480, 67).Note(480, 480, 65)
+             .Lyric(0, "a").Lyric(480, "b"),
+         ": 0 4 7 a\n: 4 4 5 b\n"},
+        {"a grace note a tick before the main note: its syllable too",
+         Track{}.Note(0, 480, 60).Note(479, 1, 62).Note(480, 480, 64).Lyric(0, "Hal").Lyric(479, "l").Lyric(480, "o"),
+         ": 0 4 0 Hal\n: 4 4 4 lo\n"},
+        {"a grace note from above: its pitch, the main note's length",
+         Track{}.Note(0, 480, 60).Note(470, 10, 67).Note(480, 480, 64),
+         ": 0 4 0 ~\n: 4 4 7 ~\n"},
+        {"a slide through short notes",
+         Track{}.Note(0, 240, 60).Note(240, 8, 62).Note(248, 8, 63).Note(256, 224, 64),
+         ": 0 2 0 ~\n: 2 2 4 ~\n"},
+        // Beats 1.5 to 3 and 3 to 4.5: rounding the first one's length would
+        // make it end at beat 4.
+        {"notes overlapping only after rounding", Track{}.Note(180, 180, 60).Note(360, 180, 62),
+         ": 2 1 0 ~\n: 3 2 2 ~\n"},
+        {"a key played again before its note-off: the earlier off does not end the later note",
+         Track{}.Note(0, 500, 67).Note(480, 480, 67).Note(960, 500, 64).Note(1440, 480, 67),
+         ": 0 4 7 ~\n: 4 4 7 ~\n: 8 4 4 ~\n: 12 4 7 ~\n"},
+        {"a short note before the next sixteenth: one beat", Track{}.Note(0, 20, 60).Note(100, 380, 62),
+         ": 0 1 0 ~\n: 1 3 2 ~\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = Convert(Smf(0, 480, {c.track}));
+        EXPECT_EQ(Body(text), c.body) << c.name;
+        EXPECT_TRUE(NotesInOrder(text)) << c.name;
+    }
+}
+
+// Random files: a few tracks of random notes (chords, notes a few ticks
+// apart, zero lengths, notes never ended, stray note-offs, percussion),
+// lyrics and a random division. Every voice of every readable one gives
+// its notes in order.
+TEST(MidiSong, AnyFileGivesNotesInOrder) {
+    std::mt19937 random(20261215);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const std::array<int, 6> divisions{24, 96, 120, 480, 960, 7};
+    int readable = 0;
+    for (int file = 0; file < 300; ++file) {
+        const int division = pick(0, 3) == 0 ? pick(1, 2000) : divisions[static_cast<std::size_t>(pick(0, 5))];
+        std::vector<Track> tracks(static_cast<std::size_t>(pick(1, 4)));
+        for (auto& t : tracks) {
+            if (pick(0, 3) == 0) t.Name(pick(0, 1) ? "Melody" : "Piano");
+            std::uint32_t tick = 0;
+            for (int i = pick(0, 80); i > 0; --i) {
+                if (pick(0, 3) != 0) tick += static_cast<std::uint32_t>(pick(0, pick(0, 1) ? 8 : division));
+                const int channel = pick(0, 9) == 0 ? 9 : pick(0, 2);
+                const int key = pick(30, 90);
+                switch (pick(0, 6)) {
+                case 0: t.On(tick, key, channel); break;
+                case 1: t.Off(tick, key, channel); break;
+                case 2: t.Lyric(tick, pick(0, 4) == 0 ? "/la" : "la"); break;
+                default: t.Note(tick, static_cast<std::uint32_t>(pick(0, 2 * division)), key, channel);
+                }
+            }
+        }
+        const std::string bytes = Smf(tracks.size() == 1 ? pick(0, 1) : 1, division, tracks);
+        const MidiVoices list = ListMidiVoices(bytes, u"lied.mid");
+        if (list.status != MidiStatus::Ok) continue;
+        ++readable;
+        for (int voice = 0; voice <= static_cast<int>(list.voices.size()); ++voice) {
+            const MidiUltraStar song = MidiToUltraStar(bytes, u"lied.mid", {voice, false});
+            ASSERT_EQ(song.status, MidiStatus::Ok) << "file " << file << ", voice " << voice;
+            EXPECT_TRUE(NotesInOrder(song.text)) << "file " << file << ", voice " << voice << "\n" << song.text;
+        }
+    }
+    EXPECT_GT(readable, 250);
 }
 
 TEST(MidiSong, TextsAreDecodedTogether) {

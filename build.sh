@@ -20,7 +20,7 @@ packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev l
 # dpkg-dev: dpkg-shlibdeps works out the Debian package's dependencies; the
 # rest checks the package as a distribution would.
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev lintian appstream desktop-file-utils man-db
-                                 bash-completion)
+                                 bash-completion zsh)
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
 fi
@@ -104,7 +104,7 @@ test)
               ./usr/share/icons/hicolor/scalable/apps/$app_id.svg ./usr/share/metainfo/$app_id.metainfo.xml \
               ./usr/share/man/man1/liedtaster-cli.1.gz ./usr/share/man/man1/Liedtaster.1.gz \
               ./usr/share/man/de/man1/liedtaster-cli.1.gz ./usr/share/man/de/man1/Liedtaster.1.gz \
-              ./usr/share/bash-completion/completions/liedtaster-cli \
+              ./usr/share/bash-completion/completions/liedtaster-cli ./usr/share/zsh/vendor-completions/_liedtaster-cli \
               ./usr/share/doc/liedtaster/copyright ./usr/share/doc/liedtaster/changelog.gz; do
     grep -Eq " $file\$" <<<"$contents" || { echo "package lacks $file" >&2; exit 1; }
   done
@@ -127,6 +127,7 @@ test)
   completion="$root/usr/share/bash-completion/completions/liedtaster-cli"
   bash -n "$completion"
   packaging/completion/test-completion.sh "$completion"
+  zsh -n "$root/usr/share/zsh/vendor-completions/_liedtaster-cli"
 
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLIEDTASTER_SANITIZE=ON -DLIEDTASTER_BUILD_BENCH=OFF
   cmake --build build-sanitize -j "$jobs"

@@ -1,9 +1,10 @@
 // --version and the help texts of both programs, and the English manual
-// pages and the bash completion kept in step with the help texts.
+// pages and the shell completions kept in step with the help texts.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -45,13 +46,34 @@ std::string PackagingFile(const std::string& name) {
     return ReadAll(PathOf(LIEDTASTER_PACKAGING_DIR "/" + name));
 }
 
-// A help2man include's part from the line starting with start to the next
-// subsection or section.
-std::string PagePart(const std::string& page, const std::string& start) {
-    const auto from = page.find("\n" + start);
+// The part of a text from the line starting with start to the first of the
+// ends after it (or to the end of the text); empty without such a line.
+std::string Part(const std::string& text, const std::string& start, const std::vector<std::string>& ends) {
+    const auto from = text.find("\n" + start);
     if (from == std::string::npos) return {};
-    const auto to = std::min(page.find("\n.SS ", from + 1), page.find("\n[", from + 1));
-    return page.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    auto to = std::string::npos;
+    for (const auto& end : ends) to = std::min(to, text.find(end, from + 1));
+    return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+// A help2man include's part up to the next subsection or section.
+std::string PagePart(const std::string& page, const std::string& start) {
+    return Part(page, start, {"\n.SS ", "\n["});
+}
+
+// word stands on its own in text: not followed by more of a name.
+bool ListsWord(const std::string& text, const std::string& word) {
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const auto next = at + word.size();
+        if (next == text.size() || (text[next] != '-' && !std::isalnum(static_cast<unsigned char>(text[next]))))
+            return true;
+    }
+    return false;
+}
+
+// A completion script's part for one mode: one case branch.
+std::string CompletionPart(const std::string& script, const std::string& start) {
+    return Part(script, start, {";;"});
 }
 
 TEST_F(Cli, VersionAloneIsAnswered) {
@@ -78,20 +100,21 @@ struct ModeHelp {
     std::string usage;                   // first line
     std::vector<std::string> mentions;   // what the text must say
     std::string pagePart;                // where the English page describes the mode
+    std::string bashPart, zshPart;       // where the completions list its options
 };
 
 const std::vector<ModeHelp> kModeHelps = {
     {{"--help"}, "Aufruf: liedtaster-cli [OPTIONEN] [DATEI]",
      {"Tastensymbole", "MIDI", "--version", "Exit-Status", "scan", "voices", "ultrastar"},
-     "[=OPTIONS]"},
+     "[=OPTIONS]", "        single)", "# The single-file mode"},
     // Folders yield MIDI songs as well as UltraStar text.
     {{"scan", "--help"}, "Aufruf: liedtaster-cli scan [OPTIONEN] PFAD...",
      {"Liedsammlung", ".txt", ".mid", ".midi", ".kar", "Exit-Status"},
-     ".SS \"liedtaster\\-cli scan"},
+     ".SS \"liedtaster\\-cli scan", "        scan)", "  scan)"},
     {{"voices", "--help"}, "Aufruf: liedtaster-cli voices DATEI", {"Stimmen einer MIDI-Datei"},
-     ".SS \"liedtaster\\-cli voices"},
+     ".SS \"liedtaster\\-cli voices", "        voices)", "  voices)"},
     {{"ultrastar", "--help"}, "Aufruf: liedtaster-cli ultrastar [--voice N] [--crlf] [DATEI]", {"UltraStar-Text"},
-     ".SS \"liedtaster\\-cli ultrastar"},
+     ".SS \"liedtaster\\-cli ultrastar", "        ultrastar)", "  ultrastar)"},
 };
 
 TEST_F(Cli, HelpTextsSayWhatEachModeDoes) {
@@ -105,20 +128,30 @@ TEST_F(Cli, HelpTextsSayWhatEachModeDoes) {
 }
 
 // The English page is written by hand (the help is German) and the
-// completion lists the options itself: neither may miss an option the
+// completions list the options themselves: none may miss an option the
 // program's help lists.
 TEST_F(Cli, EnglishPageAndCompletionKnowEveryOption) {
     const std::string page = PackagingFile("man/liedtaster-cli.en.h2m");
-    const std::string completion = PackagingFile("completion/liedtaster-cli.bash");
+    const std::string bash = PackagingFile("completion/liedtaster-cli.bash");
+    const std::string zsh = PackagingFile("completion/_liedtaster-cli");
     ASSERT_FALSE(page.empty());
-    ASSERT_FALSE(completion.empty());
+    ASSERT_FALSE(bash.empty());
+    ASSERT_FALSE(zsh.empty());
     for (const auto& help : kModeHelps) {
         const auto options = ListedOptions(Exec(help.args).out);
-        const std::string part = PagePart(page, help.pagePart);
-        EXPECT_FALSE(part.empty()) << help.pagePart;
+        const std::string pagePart = PagePart(page, help.pagePart);
+        const std::string bashPart = CompletionPart(bash, help.bashPart);
+        const std::string zshPart = CompletionPart(zsh, help.zshPart);
+        EXPECT_FALSE(pagePart.empty()) << help.pagePart;
+        EXPECT_FALSE(bashPart.empty()) << help.bashPart;
+        EXPECT_FALSE(zshPart.empty()) << help.zshPart;
         for (const auto& option : options) {
-            EXPECT_TRUE(PageNames(part, option)) << help.usage << ": " << option;
-            EXPECT_NE(completion.find(option), std::string::npos) << help.usage << ": " << option;
+            EXPECT_TRUE(PageNames(pagePart, option)) << help.usage << ": " << option;
+            EXPECT_TRUE(ListsWord(bashPart, option)) << help.usage << ": " << option;
+            // zsh: "--name[description]" or "--name=[description]".
+            EXPECT_TRUE(zshPart.find(option + "[") != std::string::npos ||
+                        zshPart.find(option + "=[") != std::string::npos)
+                << help.usage << ": " << option;
         }
     }
 }

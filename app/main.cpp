@@ -23,8 +23,8 @@ constexpr char kUsage[] =
     "Transposition (\"Optimieren\"), bewertet Liedsammlungen und spielt die Melodie\n"
     "zum Anh\xC3\xB6ren vor. Dieselbe Umwandlung ohne Fenster: liedtaster-cli.\n"
     "\n"
-    "  --help     diese Hilfe\n"
-    "  --version  die Version ausgeben\n"
+    "  --help     diese Hilfe (als einziges Argument)\n"
+    "  --version  die Version ausgeben (als einziges Argument)\n"
     "\n"
     "Weitere Optionen nimmt Qt entgegen, etwa -platform NAME oder -style NAME.\n";
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Liedtaster on a Debian 12 machine: installs what is missing, builds, and
 #   ./build.sh run    starts the window
-#   ./build.sh test   runs every test: the plain build, the build with the
-#                     address and undefined-behaviour sanitizers, the
+#   ./build.sh test   runs every test: the plain build and its Debian package
+#                     (lintian, AppStream, desktop entry, manual pages, bash
+#                     completion), the build with the address and
+#                     undefined-behaviour sanitizers, the
 #                     collection scan's tests under the thread sanitizer,
 #                     short fuzzing runs, and the Windows build under Wine
 #   ./build.sh windows  cross-builds the command line and its tests for
@@ -14,9 +16,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libgl-dev
           qt6-translations-l10n fonts-wine qt6-multimedia-dev libfluidsynth-dev timgm6mb-soundfont
-          libcli11-dev)
-# dpkg-dev: dpkg-shlibdeps works out the Debian package's dependencies.
-[ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev)
+          libcli11-dev help2man locales)
+# dpkg-dev: dpkg-shlibdeps works out the Debian package's dependencies; the
+# rest checks the package as a distribution would.
+[ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev lintian appstream desktop-file-utils man-db
+                                 bash-completion zsh)
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
 fi
@@ -95,10 +99,35 @@ test)
   for dep in libqt6widgets6 libqt6gui6 libqt6core6 fonts-wine; do
     grep -Eq "^ Depends:.*\b$dep\b" <<<"$info" || { echo "package does not depend on $dep" >&2; exit 1; }
   done
-  for file in ./usr/bin/Liedtaster ./usr/bin/liedtaster-cli ./usr/share/applications/liedtaster.desktop \
-              ./usr/share/icons/hicolor/scalable/apps/liedtaster.svg; do
+  app_id=io.github.liedtaster.Liedtaster
+  for file in ./usr/bin/Liedtaster ./usr/bin/liedtaster-cli ./usr/share/applications/$app_id.desktop \
+              ./usr/share/icons/hicolor/scalable/apps/$app_id.svg ./usr/share/metainfo/$app_id.metainfo.xml \
+              ./usr/share/man/man1/liedtaster-cli.1.gz ./usr/share/man/man1/Liedtaster.1.gz \
+              ./usr/share/man/de/man1/liedtaster-cli.1.gz ./usr/share/man/de/man1/Liedtaster.1.gz \
+              ./usr/share/bash-completion/completions/liedtaster-cli ./usr/share/zsh/vendor-completions/_liedtaster-cli \
+              ./usr/share/doc/liedtaster/copyright ./usr/share/doc/liedtaster/changelog.gz; do
     grep -Eq " $file\$" <<<"$contents" || { echo "package lacks $file" >&2; exit 1; }
   done
+  # What a distribution checks, on the files the package holds.
+  lintian --info --fail-on error,warning "${debs[0]}"
+  root=build/package-root
+  rm -rf "$root"
+  dpkg-deb -x "${debs[0]}" "$root"
+  appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml"
+  desktop-file-validate "$root/usr/share/applications/$app_id.desktop"
+  for page in "$root"/usr/share/man/man1/*.1.gz "$root"/usr/share/man/de/man1/*.1.gz; do
+    # Rendered without a single groff warning, with its first section.
+    rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$root/man.err")
+    if [ -s "$root/man.err" ] || ! grep -Eq '^(NAME|BEZEICHNUNG)$' <<<"$rendered"; then
+      cat "$root/man.err" >&2
+      echo "manual page $page does not render cleanly" >&2
+      exit 1
+    fi
+  done
+  completion="$root/usr/share/bash-completion/completions/liedtaster-cli"
+  bash -n "$completion"
+  packaging/completion/test-completion.sh "$completion"
+  zsh -n "$root/usr/share/zsh/vendor-completions/_liedtaster-cli"
 
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLIEDTASTER_SANITIZE=ON -DLIEDTASTER_BUILD_BENCH=OFF
   cmake --build build-sanitize -j "$jobs"

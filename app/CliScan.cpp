@@ -32,8 +32,9 @@ constexpr std::string_view kUsage =
     "Aufruf: liedtaster-cli scan [OPTIONEN] PFAD...\n"
     "Bewertet eine Liedsammlung: f\xC3\xBCr jedes Lied und jede Vorlage die beste\n"
     "Transposition mit ihren unspielbaren Noten und Oktavenwechseln, am besten\n"
-    "spielbare zuerst. PFAD: Lieddateien oder Ordner; Ordner werden samt\n"
-    "Unterordnern nach Dateien mit der Endung .txt durchsucht.\n"
+    "spielbare zuerst. PFAD: Lieddateien (gelesen, wie immer sie hei\xC3\x9F" "en) oder\n"
+    "Ordner; Ordner werden samt Unterordnern nach Dateien mit den Endungen .txt,\n"
+    ".mid, .midi und .kar (gro\xC3\x9F oder klein geschrieben) durchsucht.\n"
     "\n"
     "  --template N        Vorlage 0 bis 4, mehrfach m\xC3\xB6glich (Vorgabe: alle)\n"
     "  --no-octave-switch  \"Oktavenwechsel\" aus\n"
@@ -44,7 +45,10 @@ constexpr std::string_view kUsage =
     "\n"
     "Ausgabe: die Zeilen auf der Standardausgabe; je eine Zeile f\xC3\xBCr jede Datei\n"
     "und jeden Ordner, die nicht gelesen werden k\xC3\xB6nnen, auf der\n"
-    "Standardfehlerausgabe (Exit-Status 1).\n";
+    "Standardfehlerausgabe (Exit-Status 1; die \xC3\xBC" "brigen werden trotzdem bewertet).\n"
+    "\n"
+    "Exit-Status: 0 bei Erfolg, 1 bei nicht lesbaren Dateien, 2 bei falschen\n"
+    "Argumenten.\n";
 
 enum class Format { Table, Csv, Json };
 

@@ -334,35 +334,56 @@ std::string Wandering(unsigned seed) {
 }
 
 // Pressing the expected symbols in order plays exactly the keys the
-// conversion pressed, for every layout and template.
+// conversion pressed, for every layout and template; for a duet's part too,
+// the instrument taking the conversion's octave where the pointer passes the
+// other part (Resync).
 TEST(SimulatedInstrument, PlaysTheConversionsKeys) {
     for (int item = 0; item < TemplateItemCount; ++item) {
         for (const unsigned seed : {1u, 2u, 3u}) {
             for (const std::int8_t transposition : {0, -5, 12}) {
-                SCOPED_TRACE(::testing::Message() << "item " << item << " seed " << seed << " transposition "
-                                                << int{transposition});
-                const ConversionSettings settings = ForItem(item);
-                const SongFixture song(Wandering(seed));
-                const PracticeSchedule schedule = song.Schedule(settings, 0, transposition);
-                std::vector<PreviewNote> keys;
-                for (const PreviewNote& note : PreviewNotes(song.timed, settings, transposition))
-                    if (note.Key != NoKey) keys.push_back(note);
+                for (const int part : {0, 1, 2}) {
+                    SCOPED_TRACE(::testing::Message() << "item " << item << " seed " << seed << " transposition "
+                                                      << int{transposition} << " part " << part);
+                    const ConversionSettings settings = ForItem(item);
+                    std::string text = Wandering(seed);
+                    if (part != 0) {
+                        // The second half is part 2, the first half part 1.
+                        const std::size_t half = text.find(": 240 ");
+                        ASSERT_NE(half, std::string::npos);
+                        text.insert(half, "P2\n");
+                        text.insert(text.find(": 0 "), "P1\n");
+                    }
+                    const SongFixture song(text);
+                    const PracticeSchedule schedule = song.Schedule(settings, part, transposition);
+                    // The preview's notes are the timed notes of the lines, in order.
+                    std::vector<bool> inPart;
+                    for (const PracticeLine& line : schedule.Lines)
+                        for (const PracticeNote& note : line.Notes)
+                            if (note.Timed) inPart.push_back(note.InPart);
+                    const auto preview = PreviewNotes(song.timed, settings, transposition);
+                    ASSERT_EQ(preview.size(), inPart.size());
+                    std::vector<PreviewNote> keys;
+                    for (std::size_t n = 0; n < preview.size(); ++n)
+                        if (inPart[n] && preview[n].Key != NoKey) keys.push_back(preview[n]);
+                    EXPECT_GT(keys.size(), 5u);
 
-                SimulatedInstrument instrument(settings, schedule.StartOctave);
-                std::size_t played = 0;
-                for (const DueSymbol& symbol : schedule.Symbols) {
-                    if (symbol.Kind == SymbolKind::Unplayable) continue;
-                    ASSERT_EQ(instrument.Octave(), symbol.OctaveBefore);
-                    const auto sound = instrument.Press(symbol.Symbol);
-                    EXPECT_TRUE(sound.Known);
-                    EXPECT_EQ(sound.Switch, symbol.Kind == SymbolKind::Switch);
-                    if (symbol.Kind != SymbolKind::Key) continue;
-                    ASSERT_LT(played, keys.size());
-                    EXPECT_EQ(sound.Key, keys[played].Key) << "key symbol " << played;
-                    EXPECT_EQ(sound.MidiNote, keys[played].MidiNote) << "key symbol " << played;
-                    ++played;
+                    SimulatedInstrument instrument(settings, schedule.StartOctave);
+                    std::size_t played = 0;
+                    for (const DueSymbol& symbol : schedule.Symbols) {
+                        if (symbol.Kind == SymbolKind::Unplayable) continue;
+                        if (symbol.Resync) instrument.Reset(symbol.OctaveBefore);
+                        ASSERT_EQ(instrument.Octave(), symbol.OctaveBefore);
+                        const auto sound = instrument.Press(symbol.Symbol);
+                        EXPECT_TRUE(sound.Known);
+                        EXPECT_EQ(sound.Switch, symbol.Kind == SymbolKind::Switch);
+                        if (symbol.Kind != SymbolKind::Key) continue;
+                        ASSERT_LT(played, keys.size());
+                        EXPECT_EQ(sound.Key, keys[played].Key) << "key symbol " << played;
+                        EXPECT_EQ(sound.MidiNote, keys[played].MidiNote) << "key symbol " << played;
+                        ++played;
+                    }
+                    EXPECT_EQ(played, keys.size());
                 }
-                EXPECT_EQ(played, keys.size());
             }
         }
     }

@@ -890,6 +890,35 @@ TEST(PracticeSession, TempoChangeKeepsTheTime) {
     EXPECT_DOUBLE_EQ(session.SongMs(), 1350);
 }
 
+// A schedule made by hand (a window's own test data) may be odd: lines it
+// does not hold, no lines at all, times that are no numbers.
+TEST(PracticeSession, OddSchedules) {
+    PracticeSchedule odd;
+    odd.Symbols.push_back({1000, u'1', SymbolKind::Key, 5, 0, 0});
+    odd.Symbols.push_back({std::nan(""), u'2', SymbolKind::Key, -1, 0, 0});
+    odd.EndMs = 1500;
+    PracticeSession session(odd);
+    session.SetLoop(true);
+    session.Play(0);
+    session.Advance(3000);
+    EXPECT_EQ(session.Press(u'1', 3000).Judged, PressOutcome::Kind::Hit);
+    session.Press(u'3', 3100);
+    session.Advance(std::nan(""));
+    EXPECT_EQ(session.Press(u'2', std::nan("")).Judged, PressOutcome::Kind::Unjudged);
+    session.Seek(std::nan(""));
+    session.Advance(1e12);
+    EXPECT_EQ(session.Score().Hits, 1);
+    EXPECT_GE(session.Score().WorstLine, -1);
+
+    PracticeSession nothing{PracticeSchedule{}};
+    nothing.Play(0);
+    nothing.Press(u'1', 10);
+    nothing.Advance(5000);
+    EXPECT_TRUE(nothing.Ended());
+    EXPECT_EQ(nothing.Line(), 0);
+    EXPECT_EQ(nothing.PressIndex(), -1);
+}
+
 TEST(PracticeScore, HitPercent) {
     const struct {
         int hits, expected, percent;

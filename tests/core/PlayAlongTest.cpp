@@ -246,8 +246,8 @@ TEST(BuildSchedule, LinesAreTheOutputBoxKeyText) {
 }
 
 // A duet: the output box shows both parts; each part is due on its own and
-// points into the same lines. Part 1 leaves the organ in the low octave
-// (pitch -12), so part 2's first note, written after it, starts from there.
+// points into the same lines. The first part leaves the organ in the low octave
+// (pitch -12), so the second part's first note, written after it, starts from there.
 TEST(BuildSchedule, DuetParts) {
     const SongFixture song(
         "#BPM:120\nP1\n: 0 4 0 a\n: 4 4 12 b\n- 8\n: 8 4 -12 c\nP2\n: 0 4 0 d\n- 6\n: 6 4 5 e\nE\n");
@@ -270,7 +270,7 @@ TEST(BuildSchedule, DuetParts) {
         {1, {"0 1", "500 9", "500 1", "1000 8", "1000 8", "1000 1"},
          {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}},
          {false, false, false, false, false, false}},
-        // Part 2 is due only from "d": the organ is where part 1 left it.
+        // The second part is due only from "d": the organ is where the first part left it.
         {2, {"0 9", "0 1", "750 4"}, {{1, 3}, {1, 4}, {2, 0}}, {true, false, false}},
     };
     for (const auto& c : cases) {
@@ -347,7 +347,7 @@ TEST(SimulatedInstrument, PlaysTheConversionsKeys) {
                     const ConversionSettings settings = ForItem(item);
                     std::string text = Wandering(seed);
                     if (part != 0) {
-                        // The second half is part 2, the first half part 1.
+                        // The second half is the second part, the first half the first.
                         const std::size_t half = text.find(": 240 ");
                         ASSERT_NE(half, std::string::npos);
                         text.insert(half, "P2\n");
@@ -746,7 +746,7 @@ TEST(PracticeSession, UnplayableNotesAreNeverExpected) {
 }
 
 // Notes the player does not press move the conversion's octave: a duet's
-// second part starts where part 1 left it, and after an untimed note the
+// second part starts where the first left it, and after an untimed note the
 // instrument follows the conversion when the pointer gets past it.
 TEST(PracticeSession, FollowsTheConversionPastNotesNotPlayed) {
     const SongFixture song(

@@ -18,8 +18,9 @@
 namespace liedtaster {
 
 // The part of a duet each record of a song belongs to: 0 before any part
-// line, 1 after "P1" (or "P 1"), 2 after "P2" (or "P 2"); one entry per
-// record ReadSongLines gives for the same lines.
+// line, 1 after "P1" (or "P 1"), 2 after "P2" (or "P 2"), 0 again after
+// another number ("P3": both sing); one entry per record ReadSongLines gives
+// for the same lines.
 std::vector<int> SongParts(std::span<const std::u16string_view> lines);
 
 // Whether the song has both parts of a duet.
@@ -72,7 +73,8 @@ struct PracticeSchedule {
 };
 
 // The conversion's key text placed in time. part: 0 plays every record, 1 or
-// 2 the records of that duet part only (the others stay in Lines, not due).
+// 2 the records of that duet part and those of part 0 (the others stay in
+// Lines, not due).
 // Untimed notes are shown but never due. Empty Symbols without a #BPM.
 PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& song, std::span<const int> parts,
                                const ConversionSettings& settings, std::int8_t Transposition, int part);

@@ -18,8 +18,9 @@
 namespace liedtaster {
 
 // The part of a duet each record of a song belongs to: 0 before any part
-// line, 1 after "P1" (or "P 1"), 2 after "P2" (or "P 2"); one entry per
-// record ReadSongLines gives for the same lines.
+// line, 1 after "P1" (or "P 1"), 2 after "P2" (or "P 2"), 0 again after
+// another number ("P3": both sing); one entry per record ReadSongLines gives
+// for the same lines.
 std::vector<int> SongParts(std::span<const std::u16string_view> lines);
 
 // Whether the song has both parts of a duet.
@@ -39,6 +40,11 @@ struct DueSymbol {
     int Line = 0;   // index of the key text line, as the output box counts lines
     int Index = 0;  // index among that line's key symbols (characters of its key string)
     int Note = 0;   // index of its note in PracticeLine::Notes
+    std::uint8_t OctaveBefore = 0;  // the conversion's octave just before this symbol
+    // Notes the player does not press (the other part of a duet, untimed
+    // notes) moved the conversion's octave since the previous due symbol:
+    // the instrument takes OctaveBefore when the pointer gets here.
+    bool Resync = false;
 };
 
 struct PracticeNote {
@@ -49,6 +55,7 @@ struct PracticeNote {
     int SymbolCount = 0;      // switch symbols, then the key or "X"
     int MidiNote = -1;        // the pressed key's table entry as a MIDI note; -1 when silent
     bool InPart = true;       // false for the other part of a duet: shown, never due
+    bool Timed = true;        // false when its start or length cannot be read: shown, never due
 };
 
 struct PracticeLine {
@@ -62,10 +69,12 @@ struct PracticeSchedule {
     double EndMs = 0;                 // where the last due note ends
     double QuarterMs = 500;           // one quarter note of #BPM: count-in and loop lead-in
     std::uint8_t StartOctave = 1;     // the conversion's octave before the first due symbol
+    ConversionSettings Settings;      // the conversion's layout and key tables: the instrument's
 };
 
 // The conversion's key text placed in time. part: 0 plays every record, 1 or
-// 2 the records of that duet part only (the others stay in Lines, not due).
+// 2 the records of that duet part and those of part 0 (the others stay in
+// Lines, not due).
 // Untimed notes are shown but never due. Empty Symbols without a #BPM.
 PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& song, std::span<const int> parts,
                                const ConversionSettings& settings, std::int8_t Transposition, int part);
@@ -111,7 +120,8 @@ struct PracticeScore {
 // A press judged against the schedule.
 struct PressOutcome {
     SimulatedInstrument::Sound Sound;  // what the instrument plays, always
-    enum class Kind : std::uint8_t { Hit, Fault } Judged = Kind::Fault;
+    // Unjudged: a press while the session is paused or ended only sounds.
+    enum class Kind : std::uint8_t { Hit, Fault, Unjudged } Judged = Kind::Fault;
     int Symbol = -1;  // index into Symbols of the symbol hit
 };
 
@@ -139,45 +149,88 @@ public:
     void SetLoop(bool loop);
     void SetWait(bool wait);
 
-    // Starts or resumes; from the beginning (song time at or before the first
-    // symbol, nothing judged) with one bar of count-in.
+    // Starts or resumes; from the beginning (song time at or before 0, no
+    // symbol judged) with one bar of count-in; after the end, afresh.
     void Play(double realMs);
     void Pause(double realMs);
     bool Playing() const { return playing_; }
-    // While paused: song time and pointers to the first symbol at or after songMs.
+    // While paused: song time (within 0 to EndMs) and pointers to the first
+    // symbol at or after songMs; the symbols' states start afresh, those
+    // passed over never come due, the instrument takes the octave there.
     void Seek(double songMs);
-    // Back to the start with a fresh score.
+    // Back to the start, paused, with a fresh score.
     void Restart();
 
     // Moves the song time to realMs: due symbols past the tolerance become
     // misses, the loop jumps back, waiting stops at the next symbol, the end
     // pauses. Returns the melody notes to start and stop since the last call.
+    // A loop jump moves SongMs() back: an external clock must follow it.
     std::vector<MelodyEvent> Advance(double realMs);
     // With an external song clock (the song's own audio): the song time is
     // handed in directly; realMs still dates presses.
     std::vector<MelodyEvent> AdvanceTo(double songMs, double realMs);
+    // The melody events of calls that return none (Pause, Seek, Restart,
+    // SetSchedule, the advance inside Press); Advance hands them back too.
+    std::vector<MelodyEvent> TakeMelodyEvents();
 
+    // Judged only while playing; always plays the instrument.
     PressOutcome Press(char16_t digit, double realMs);
 
     double SongMs() const { return songMs_; }
     bool Waiting() const;   // waiting mode holds the time at a due symbol
     bool Ended() const;     // past the end of the last due note
-    int Line() const;       // line of the next expected symbol (or of the song time)
-    int PressIndex() const; // its index in that line; never an "X"
+    int Line() const;       // line of the next expected symbol (the last one's when none is left)
+    int PressIndex() const; // its index in that line; never an "X"; -1 when none is left
     const std::vector<SymbolState>& States() const { return states_; }
     PracticeScore Score() const;
     int Expected() const;   // symbols the player must press in the whole song
 
 private:
+    struct MelodyNote {
+        double StartMs, EndMs;
+        int MidiNote;
+    };
+    struct Sounding {
+        int MidiNote;
+        double EndMs;
+    };
+
+    double ToleranceSongMs() const { return ToleranceMs * tempo_ / 100.0; }
+    double EndAt() const;
+    std::size_t NextExpected(std::size_t from) const;
+    std::size_t FirstAtOrAfter(double songMs) const;
+    void Derive();
+    void FreshPass(std::size_t pointer);
+    void MovePointerPast(std::size_t symbol);
+    int LoopLine() const;
+    void Step(double target, double realMs);
+    void Forward(double target);
+    void JumpBack(int line, double realMs);
+    void Melody(double to);
+    void AllOff();
+    void Judge(std::size_t symbol, SymbolResult result, double offsetMs);
+    void Fault(bool inWindow);
+    void AddTrouble(int line);
+    double LineEnd(int line) const;
+    double TargetAt(double realMs) const { return anchorSongMs_ + (realMs - anchorRealMs_) * tempo_ / 100.0; }
+
     PracticeSchedule schedule_;
     std::vector<SymbolState> states_;
+    std::vector<char> counted_;     // the symbol has come due in this pass
+    std::vector<double> lineEnd_;   // end of each line's last due note
+    std::vector<MelodyNote> melody_;  // by start
+    std::vector<Sounding> sounding_;
+    std::vector<MelodyEvent> events_;
+    std::vector<int> lineTrouble_;  // misses and faults per line, whole run
     SimulatedInstrument instrument_;
     double songMs_ = 0;
-    double anchorSongMs_ = 0, anchorRealMs_ = 0;
+    double anchorSongMs_ = 0, anchorRealMs_ = 0, lastRealMs_ = 0;
+    double melodyFrom_ = 0;  // melody notes starting after this have not sounded yet
+    double lastDueMs_ = 0;
     int tempo_ = 100;
-    bool loop_ = false, wait_ = false, playing_ = false;
+    bool loop_ = false, wait_ = false, playing_ = false, ended_ = false;
     std::size_t next_ = 0;  // next expected symbol (skips "X")
-    int faults_ = 0;
+    int hits_ = 0, misses_ = 0, faults_ = 0, early_ = 0, late_ = 0, due_ = 0;
 };
 
 }  // namespace liedtaster

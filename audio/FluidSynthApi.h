@@ -15,7 +15,7 @@ namespace liedtaster::audio {
     X(fluid_set_log_function) X(new_fluid_settings) X(delete_fluid_settings)                  \
     X(fluid_settings_setint) X(fluid_settings_setnum) X(new_fluid_synth) X(delete_fluid_synth) \
     X(fluid_synth_sfload) X(fluid_synth_program_change) X(fluid_synth_set_interp_method)       \
-    X(fluid_synth_noteon) X(fluid_synth_noteoff) X(fluid_synth_write_s16) X(fluid_synth_cc)    \
+    X(fluid_synth_noteon) X(fluid_synth_noteoff) X(fluid_synth_write_s16) X(fluid_synth_write_float) X(fluid_synth_cc)    \
     X(fluid_synth_all_notes_off)
 
 struct FluidSynth {

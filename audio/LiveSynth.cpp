@@ -31,6 +31,15 @@ int MelodyController(int percent) {
     return static_cast<int>(std::lround(kFullVolume * std::sqrt(share)));
 }
 
+// Frames synthesised at a time: more than any audio output pulls at once.
+constexpr std::size_t kChunk = 8192;
+
+// Rounded to 16 bits without FluidSynth's dither, so silence is zeros and
+// the first sound of a key can be found in the samples.
+std::int16_t ToSample(float value) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(value * 32768.0f, -32768.0f, 32767.0f)));
+}
+
 struct Command {
     enum class Kind { On, Off, AllOff, Volume } kind;
     int channel;
@@ -53,10 +62,12 @@ struct LiveSynth::Impl {
     // Only the rendering thread touches these (and the synth).
     std::vector<Command> applying;
     std::array<std::array<int, 128>, 2> sounding{};  // holders of each key, per channel
+    std::vector<float> mix;  // left and right interleaved, before rounding
 
     explicit Impl(const FluidSynth& api) : fs(api) {
         pending.reserve(64);
         applying.reserve(64);
+        mix.resize(2 * kChunk);
     }
     ~Impl() {
         if (synth) fs.delete_fluid_synth(synth);
@@ -160,12 +171,10 @@ void LiveSynth::Render(std::int16_t* interleaved, std::size_t frames) {
     }
     for (const Command& command : d.applying) d.Apply(command);
     d.applying.clear();
-    // FluidSynth counts frames in an int.
-    constexpr std::size_t kChunk = 1 << 16;
     for (std::size_t done = 0; done < frames;) {
         const std::size_t n = std::min(kChunk, frames - done);
-        std::int16_t* out = interleaved + 2 * done;
-        d.fs.fluid_synth_write_s16(d.synth, static_cast<int>(n), out, 0, 2, out, 1, 2);
+        d.fs.fluid_synth_write_float(d.synth, static_cast<int>(n), d.mix.data(), 0, 2, d.mix.data(), 1, 2);
+        std::transform(d.mix.begin(), d.mix.begin() + static_cast<std::ptrdiff_t>(2 * n), interleaved + 2 * done, ToSample);
         done += n;
     }
 }

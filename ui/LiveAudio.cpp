@@ -50,7 +50,6 @@ public:
         sink_ = new QAudioSink(device, format, this);
         sink_->setBufferSize(kBufferMs * audio::SampleRate / 1000 * kBytesPerFrame);
         connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-            if (state == QAudio::IdleState && sink_->error() == QAudio::UnderrunError) ++underruns_;
             if (state != QAudio::StoppedState || sink_->error() == QAudio::NoError) return;
             // The sink is still inside its own call here: it is closed by
             // the window's Stop, which hears of it in its own thread (a
@@ -91,7 +90,6 @@ public:
     // Any thread.
     qint64 Played() const { return played_; }
     qint64 BufferUSecs() const { return bufferUSecs_; }
-    int Underruns() const { return underruns_; }
     void SetHook(LiveAudio::BlockHook hook) {
         const std::lock_guard lock(hookMutex_);
         hook_ = std::move(hook);
@@ -109,12 +107,13 @@ private:
             const std::lock_guard lock(hookMutex_);
             if (hook_) hook_(block_.data(), frames);
         }
-        // What has been heard: what was written less what still waits in
-        // the buffer. Qt 6.4's PulseAudio output counts what was written;
-        // later ones count what the server has played, less its latency,
-        // which is already the smaller. It never goes back.
-        const qint64 waiting = std::max<qint64>(0, sink_->bufferSize() - sink_->bytesFree());
-        const qint64 heard = std::min(sink_->processedUSecs(), BytesToUSecs(written_) - BytesToUSecs(waiting));
+        // What has been heard: the buffer is kept full, so what was
+        // written less the buffer has been taken by the server (whose own
+        // few milliseconds to the loudspeaker Qt does not tell). Qt 6.4's
+        // processedUSecs, the server's read position, runs ahead of that
+        // by up to the buffer on PulseAudio; it only caps the estimate at
+        // the start and after gaps. It never goes back.
+        const qint64 heard = std::min(sink_->processedUSecs(), BytesToUSecs(written_ - sink_->bufferSize()));
         played_ = std::max(played_.load(), heard);
     }
 
@@ -126,7 +125,6 @@ private:
     std::vector<std::int16_t> block_;
     qint64 written_ = 0;  // bytes since Open
     std::atomic<qint64> played_{0}, bufferUSecs_{0};
-    std::atomic<int> underruns_{0};
     std::mutex hookMutex_;
     LiveAudio::BlockHook hook_;
 };
@@ -180,7 +178,6 @@ std::unique_ptr<LiveAudio> LiveAudio::Start(int templateItem, QString& error, QO
 
 qint64 LiveAudio::PlayedUSecs() const { return output_ ? output_->Played() : 0; }
 qint64 LiveAudio::BufferUSecs() const { return output_ ? output_->BufferUSecs() : 0; }
-int LiveAudio::Underruns() const { return output_ ? output_->Underruns() : 0; }
 
 void LiveAudio::Stop() {
     if (!thread_ || !thread_->isRunning()) return;

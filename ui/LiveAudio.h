@@ -35,8 +35,6 @@ public:
     // The output's buffer, kept full: how long a block handed to it waits
     // before the sound server takes it.
     qint64 BufferUSecs() const;
-    // Times the output ran dry since Start (heard as a gap).
-    int Underruns() const;
     void Stop();
 
     // Sees every block once it is handed to the output, on the audio

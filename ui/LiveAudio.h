@@ -16,7 +16,7 @@ class QThread;
 
 namespace liedtaster::ui {
 
-class LiveOutput;
+struct LiveShared;
 
 class LiveAudio : public QObject {
     Q_OBJECT
@@ -49,8 +49,8 @@ signals:
 private:
     LiveAudio(std::unique_ptr<audio::LiveSynth> synth, QObject* parent);
     std::unique_ptr<audio::LiveSynth> synth_;
+    std::unique_ptr<LiveShared> shared_;  // with the audio thread
     QThread* thread_ = nullptr;
-    LiveOutput* output_ = nullptr;  // lives in thread_
 };
 
 }  // namespace liedtaster::ui

@@ -29,8 +29,9 @@ public:
     static std::unique_ptr<LiveAudio> Start(int templateItem, QString& error, QObject* parent = nullptr);
 
     audio::LiveSynth& Synth() { return *synth_; }
-    // Microseconds of audio the output has played since Start: the clock
-    // that keeps keys and sound together.
+    // Microseconds of audio the output has played since Start (what was
+    // handed to it less its buffer): the clock that keeps keys and sound
+    // together.
     qint64 PlayedUSecs() const;
     // The output's buffer, kept full: how long a block handed to it waits
     // before the sound server takes it.

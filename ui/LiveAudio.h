@@ -1,19 +1,22 @@
 #pragma once
-// The live instrument on the audio output: a LiveSynth pulled by a
-// QAudioSink with a short buffer, so a key press is heard at once.
+// The live instrument on the audio output: a LiveSynth rendered into a
+// QAudioSink with a short buffer by a thread of its own, so a key press is
+// heard at once whatever the window is busy with.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "LiveSynth.h"
 
-class QAudioSink;
+class QThread;
 
 namespace liedtaster::ui {
 
-class LiveSynthDevice;
+struct LiveShared;
 
 class LiveAudio : public QObject {
     Q_OBJECT
@@ -26,10 +29,19 @@ public:
     static std::unique_ptr<LiveAudio> Start(int templateItem, QString& error, QObject* parent = nullptr);
 
     audio::LiveSynth& Synth() { return *synth_; }
-    // Microseconds of audio the output has played since Start: the clock
-    // that keeps keys and sound together.
+    // Microseconds of audio the output has played since Start (what was
+    // handed to it less its buffer): the clock that keeps keys and sound
+    // together.
     qint64 PlayedUSecs() const;
+    // The output's buffer, kept full: how long a block handed to it waits
+    // before the sound server takes it.
+    qint64 BufferUSecs() const;
     void Stop();
+
+    // Sees every block once it is handed to the output, on the audio
+    // thread (for measuring the delay from a key to its sound).
+    using BlockHook = std::function<void(const std::int16_t* interleaved, std::size_t frames)>;
+    void SetBlockHook(BlockHook hook);
 
 signals:
     // The output stopped with an error; the German text for the error box.
@@ -38,8 +50,8 @@ signals:
 private:
     LiveAudio(std::unique_ptr<audio::LiveSynth> synth, QObject* parent);
     std::unique_ptr<audio::LiveSynth> synth_;
-    QPointer<QAudioSink> sink_;
-    QPointer<LiveSynthDevice> device_;
+    std::unique_ptr<LiveShared> shared_;  // with the audio thread
+    QThread* thread_ = nullptr;
 };
 
 }  // namespace liedtaster::ui

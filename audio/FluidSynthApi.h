@@ -5,6 +5,10 @@
 #include <fluidsynth.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace liedtaster::audio {
 
@@ -32,5 +36,30 @@ const FluidSynth* LoadFluidSynth();
 // A SoundFont 2 (or 3) file starts with a RIFF chunk of form "sfbk";
 // FluidSynth's other loaders would complain about anything else on stderr.
 bool LooksLikeSoundFont(const std::filesystem::path& path);
+
+// A synthesiser with the SoundFont loaded and the template item's General
+// MIDI instrument on the given channels, set up alike for the preview and
+// the live instrument: no effects, no threads of its own, linear
+// interpolation. Owns what it creates.
+class LoadedSynth {
+public:
+    // On failure synth() is null and error() holds the German reason;
+    // missingLibrary is the reason when FluidSynth is not installed.
+    LoadedSynth(std::optional<std::filesystem::path> soundFont, int templateItem, std::initializer_list<int> channels,
+                int polyphony, std::u16string_view missingLibrary);
+    ~LoadedSynth();
+    LoadedSynth(const LoadedSynth&) = delete;
+    LoadedSynth& operator=(const LoadedSynth&) = delete;
+
+    const FluidSynth& api() const { return *fs_; }
+    fluid_synth_t* synth() const { return synth_; }
+    const std::u16string& error() const { return error_; }
+
+private:
+    const FluidSynth* fs_ = nullptr;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    std::u16string error_;
+};
 
 }  // namespace liedtaster::audio

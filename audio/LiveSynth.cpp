@@ -10,8 +10,6 @@
 
 #include "FluidSynthApi.h"
 #include "PreviewRenderer.h"
-#include "SoundFont.h"
-#include "TextFile.h"
 
 namespace liedtaster::audio {
 
@@ -54,9 +52,9 @@ struct Command {
 }  // namespace
 
 struct LiveSynth::Impl {
+    std::unique_ptr<LoadedSynth> loaded;
     const FluidSynth& fs;
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
+    fluid_synth_t* synth;
 
     // Commands from any thread wait here until the next Render applies
     // them; the lock is held only to append or to swap the lists, never
@@ -71,14 +69,11 @@ struct LiveSynth::Impl {
     std::vector<float> mix;  // left and right interleaved, before rounding
     int appliedController = -1;
 
-    explicit Impl(const FluidSynth& api) : fs(api) {
+    explicit Impl(std::unique_ptr<LoadedSynth> synthesiser)
+        : loaded(std::move(synthesiser)), fs(loaded->api()), synth(loaded->synth()) {
         pending.reserve(64);
         applying.reserve(64);
         mix.resize(2 * kChunk);
-    }
-    ~Impl() {
-        if (synth) fs.delete_fluid_synth(synth);
-        if (settings) fs.delete_fluid_settings(settings);
     }
 
     void Post(Command command) {
@@ -116,38 +111,13 @@ LiveSynth::LiveSynth(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 LiveSynth::~LiveSynth() = default;
 
 LiveSynth::Created LiveSynth::Create(int templateItem, std::optional<std::filesystem::path> soundFont) {
-    if (!soundFont) soundFont = FindSoundFont();
-    if (!soundFont) return {nullptr, NoSoundFontMessage()};
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(*soundFont, error))
-        return {nullptr, u"SoundFont-Datei " + FullPathText(*soundFont) + u" nicht gefunden"};
-    const std::u16string unreadable = u"SoundFont-Datei " + FullPathText(*soundFont) + u" kann nicht gelesen werden";
-    if (!LooksLikeSoundFont(*soundFont)) return {nullptr, unreadable};
-
-    const FluidSynth* fs = LoadFluidSynth();
-    if (!fs) return {nullptr, u"FluidSynth (Paket libfluidsynth3) ist nicht installiert; ohne es erklingt kein Instrument"};
-    auto impl = std::make_unique<Impl>(*fs);
-    impl->settings = fs->new_fluid_settings();
-    if (!impl->settings) return {nullptr, u"Zu wenig Arbeitsspeicher"};
-    // The audio output's thread drives it: no threads of its own, no
-    // effects (as the preview), voices for a melody and a player's chords.
-    fs->fluid_settings_setnum(impl->settings, "synth.sample-rate", SampleRate);
-    fs->fluid_settings_setint(impl->settings, "synth.reverb.active", 0);
-    fs->fluid_settings_setint(impl->settings, "synth.chorus.active", 0);
-    fs->fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
-    fs->fluid_settings_setint(impl->settings, "synth.cpu-cores", 1);
-    fs->fluid_settings_setint(impl->settings, "synth.polyphony", 64);
-    fs->fluid_settings_setint(impl->settings, "synth.dynamic-sample-loading", 1);
-    fs->fluid_settings_setnum(impl->settings, "synth.gain", 1.5);
-    impl->synth = fs->new_fluid_synth(impl->settings);
-    if (!impl->synth) return {nullptr, u"Zu wenig Arbeitsspeicher"};
-    if (fs->fluid_synth_sfload(impl->synth, soundFont->string().c_str(), 1) == FLUID_FAILED)
-        return {nullptr, unreadable};
-    // Selecting the program loads its samples now, not on the first key.
-    for (int channel : {kPlayerChannel, kMelodyChannel})
-        fs->fluid_synth_program_change(impl->synth, channel, GeneralMidiProgram(templateItem));
-    fs->fluid_synth_set_interp_method(impl->synth, -1, FLUID_INTERP_LINEAR);
-    fs->fluid_synth_cc(impl->synth, kPlayerChannel, kVolumeController, kFullVolume);
+    // Voices for a melody and a player's chords.
+    auto loaded = std::make_unique<LoadedSynth>(
+        std::move(soundFont), templateItem, std::initializer_list<int>{kPlayerChannel, kMelodyChannel}, 64,
+        u"FluidSynth (Paket libfluidsynth3) ist nicht installiert; ohne es erklingt kein Instrument");
+    if (!loaded->synth()) return {nullptr, loaded->error()};
+    auto impl = std::make_unique<Impl>(std::move(loaded));
+    impl->fs.fluid_synth_cc(impl->synth, kPlayerChannel, kVolumeController, kFullVolume);
     return {std::unique_ptr<LiveSynth>(new LiveSynth(std::move(impl))), {}};
 }
 

@@ -5,8 +5,6 @@
 #include <cmath>
 
 #include "FluidSynthApi.h"
-#include "SoundFont.h"
-#include "TextFile.h"
 
 namespace liedtaster::audio {
 
@@ -24,20 +22,17 @@ struct Event {
 }  // namespace
 
 struct PreviewRenderer::Impl {
+    std::unique_ptr<LoadedSynth> loaded;
     const FluidSynth& fs;
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
+    fluid_synth_t* synth;
     std::vector<Event> events;
     std::size_t nextEvent = 0;
     std::uint32_t position = 0;
     std::uint32_t total = 0;
     std::array<int, 128> sounding{};  // notes holding each key, for overlapping notes
 
-    explicit Impl(const FluidSynth& api) : fs(api) {}
-    ~Impl() {
-        if (synth) fs.delete_fluid_synth(synth);
-        if (settings) fs.delete_fluid_settings(settings);
-    }
+    explicit Impl(std::unique_ptr<LoadedSynth> synthesiser)
+        : loaded(std::move(synthesiser)), fs(loaded->api()), synth(loaded->synth()) {}
 
     void Fire(const Event& event) {
         int& count = sounding[static_cast<std::size_t>(event.key)];
@@ -57,35 +52,12 @@ PreviewRenderer::Created PreviewRenderer::Create(std::vector<PreviewNote> notes,
                                                  std::optional<std::filesystem::path> soundFont) {
     if (PreviewEnd(notes) > MaxPreviewSeconds)
         return {nullptr, u"Die Vorschau wäre länger als eine Stunde und wird nicht erzeugt"};
-    if (!soundFont) soundFont = FindSoundFont();
-    if (!soundFont) return {nullptr, NoSoundFontMessage()};
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(*soundFont, error))
-        return {nullptr, u"SoundFont-Datei " + FullPathText(*soundFont) + u" nicht gefunden"};
-    const std::u16string unreadable = u"SoundFont-Datei " + FullPathText(*soundFont) + u" kann nicht gelesen werden";
-    if (!LooksLikeSoundFont(*soundFont)) return {nullptr, unreadable};
-
-    const FluidSynth* fs = LoadFluidSynth();
-    if (!fs) return {nullptr, u"FluidSynth (Paket libfluidsynth3) ist nicht installiert; ohne es gibt es keine Vorschau"};
-    auto impl = std::make_unique<Impl>(*fs);
-    impl->settings = fs->new_fluid_settings();
-    if (!impl->settings) return {nullptr, u"Zu wenig Arbeitsspeicher"};
-    // Offline and one voice at a time: no effects, no threads of its own,
-    // and only the samples of the instrument in use are loaded.
-    fs->fluid_settings_setnum(impl->settings, "synth.sample-rate", SampleRate);
-    fs->fluid_settings_setint(impl->settings, "synth.reverb.active", 0);
-    fs->fluid_settings_setint(impl->settings, "synth.chorus.active", 0);
-    fs->fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
-    fs->fluid_settings_setint(impl->settings, "synth.cpu-cores", 1);
-    fs->fluid_settings_setint(impl->settings, "synth.polyphony", 16);
-    fs->fluid_settings_setint(impl->settings, "synth.dynamic-sample-loading", 1);
-    fs->fluid_settings_setnum(impl->settings, "synth.gain", 1.5);
-    impl->synth = fs->new_fluid_synth(impl->settings);
-    if (!impl->synth) return {nullptr, u"Zu wenig Arbeitsspeicher"};
-    if (fs->fluid_synth_sfload(impl->synth, soundFont->string().c_str(), 1) == FLUID_FAILED)
-        return {nullptr, unreadable};
-    fs->fluid_synth_program_change(impl->synth, kChannel, GeneralMidiProgram(templateItem));
-    fs->fluid_synth_set_interp_method(impl->synth, -1, FLUID_INTERP_LINEAR);
+    // Offline and one voice at a time.
+    auto loaded = std::make_unique<LoadedSynth>(
+        std::move(soundFont), templateItem, std::initializer_list<int>{kChannel}, 16,
+        u"FluidSynth (Paket libfluidsynth3) ist nicht installiert; ohne es gibt es keine Vorschau");
+    if (!loaded->synth()) return {nullptr, loaded->error()};
+    auto impl = std::make_unique<Impl>(std::move(loaded));
 
     for (const PreviewNote& note : notes) {
         if (!note.Sounds()) continue;

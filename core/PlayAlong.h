@@ -39,6 +39,11 @@ struct DueSymbol {
     int Line = 0;   // index of the key text line, as the output box counts lines
     int Index = 0;  // index among that line's key symbols (characters of its key string)
     int Note = 0;   // index of its note in PracticeLine::Notes
+    std::uint8_t OctaveBefore = 0;  // the conversion's octave just before this symbol
+    // Notes the player does not press (the other part of a duet, untimed
+    // notes) moved the conversion's octave since the previous due symbol:
+    // the instrument takes OctaveBefore when the pointer gets here.
+    bool Resync = false;
 };
 
 struct PracticeNote {
@@ -49,6 +54,7 @@ struct PracticeNote {
     int SymbolCount = 0;      // switch symbols, then the key or "X"
     int MidiNote = -1;        // the pressed key's table entry as a MIDI note; -1 when silent
     bool InPart = true;       // false for the other part of a duet: shown, never due
+    bool Timed = true;        // false when its start or length cannot be read: shown, never due
 };
 
 struct PracticeLine {
@@ -62,6 +68,7 @@ struct PracticeSchedule {
     double EndMs = 0;                 // where the last due note ends
     double QuarterMs = 500;           // one quarter note of #BPM: count-in and loop lead-in
     std::uint8_t StartOctave = 1;     // the conversion's octave before the first due symbol
+    ConversionSettings Settings;      // the conversion's layout and key tables: the instrument's
 };
 
 // The conversion's key text placed in time. part: 0 plays every record, 1 or
@@ -111,7 +118,8 @@ struct PracticeScore {
 // A press judged against the schedule.
 struct PressOutcome {
     SimulatedInstrument::Sound Sound;  // what the instrument plays, always
-    enum class Kind : std::uint8_t { Hit, Fault } Judged = Kind::Fault;
+    // Unjudged: a press while the session is paused or ended only sounds.
+    enum class Kind : std::uint8_t { Hit, Fault, Unjudged } Judged = Kind::Fault;
     int Symbol = -1;  // index into Symbols of the symbol hit
 };
 
@@ -156,6 +164,9 @@ public:
     // With an external song clock (the song's own audio): the song time is
     // handed in directly; realMs still dates presses.
     std::vector<MelodyEvent> AdvanceTo(double songMs, double realMs);
+    // The melody events of calls that return none (Pause, Seek, Restart,
+    // SetSchedule, the advance inside Press); Advance hands them back too.
+    std::vector<MelodyEvent> TakeMelodyEvents();
 
     PressOutcome Press(char16_t digit, double realMs);
 
@@ -169,15 +180,49 @@ public:
     int Expected() const;   // symbols the player must press in the whole song
 
 private:
+    struct MelodyNote {
+        double StartMs, EndMs;
+        int MidiNote;
+    };
+    struct Sounding {
+        int MidiNote;
+        double EndMs;
+    };
+
+    double ToleranceSongMs() const { return ToleranceMs * tempo_ / 100.0; }
+    double EndAt() const;
+    std::size_t NextExpected(std::size_t from) const;
+    std::size_t FirstAtOrAfter(double songMs) const;
+    void Derive();
+    void FreshPass(std::size_t pointer);
+    void MovePointerPast(std::size_t symbol);
+    int LoopLine() const;
+    void Step(double target, double realMs);
+    void Forward(double target);
+    void JumpBack(int line, double realMs);
+    void Melody(double to);
+    void AllOff();
+    void Judge(std::size_t symbol, SymbolResult result, double offsetMs);
+    void Fault(bool inWindow);
+    double TargetAt(double realMs) const { return anchorSongMs_ + (realMs - anchorRealMs_) * tempo_ / 100.0; }
+
     PracticeSchedule schedule_;
     std::vector<SymbolState> states_;
+    std::vector<char> counted_;     // the symbol has come due in this pass
+    std::vector<double> lineEnd_;   // end of each line's last due note
+    std::vector<MelodyNote> melody_;  // by start
+    std::vector<Sounding> sounding_;
+    std::vector<MelodyEvent> events_;
+    std::vector<int> lineTrouble_;  // misses and faults per line, whole run
     SimulatedInstrument instrument_;
     double songMs_ = 0;
-    double anchorSongMs_ = 0, anchorRealMs_ = 0;
+    double anchorSongMs_ = 0, anchorRealMs_ = 0, lastRealMs_ = 0;
+    double melodyFrom_ = 0;  // melody notes starting after this have not sounded yet
+    double lastDueMs_ = 0;
     int tempo_ = 100;
-    bool loop_ = false, wait_ = false, playing_ = false;
+    bool loop_ = false, wait_ = false, playing_ = false, ended_ = false;
     std::size_t next_ = 0;  // next expected symbol (skips "X")
-    int faults_ = 0;
+    int hits_ = 0, misses_ = 0, faults_ = 0, early_ = 0, late_ = 0, due_ = 0;
 };
 
 }  // namespace liedtaster

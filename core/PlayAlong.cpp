@@ -1,0 +1,572 @@
+#include "PlayAlong.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "IntegerText.h"
+
+namespace liedtaster {
+
+namespace {
+
+constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+std::u16string_view TrimSpaces(std::u16string_view text) {
+    while (!text.empty() && (text.front() == u' ' || text.front() == u'\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == u' ' || text.back() == u'\t')) text.remove_suffix(1);
+    return text;
+}
+
+// "P1", "P 1", "P2", "P 2": the part that follows; another number ("P3")
+// marks lines both singers sing.
+std::optional<int> PartOfLine(std::u16string_view line) {
+    line = TrimSpaces(line);
+    if (line.size() < 2 || line.front() != u'P') return std::nullopt;
+    const std::u16string_view number = TrimSpaces(line.substr(1));
+    if (number.empty() || number.size() > 3) return std::nullopt;
+    for (const char16_t c : number)
+        if (c < u'0' || c > u'9') return std::nullopt;
+    if (number == u"1") return 1;
+    if (number == u"2") return 2;
+    return 0;
+}
+
+bool IsExpected(const DueSymbol& symbol) { return symbol.Kind != SymbolKind::Unplayable; }
+
+}  // namespace
+
+std::vector<int> SongParts(std::span<const std::u16string_view> lines) {
+    std::vector<int> parts;
+    int part = 0;
+    for (const std::u16string_view line : lines) {
+        if (const auto marked = PartOfLine(line)) {
+            part = *marked;
+            continue;
+        }
+        if (ReadSongLine(line)) parts.push_back(part);
+    }
+    return parts;
+}
+
+bool IsDuet(std::span<const int> parts) {
+    return std::find(parts.begin(), parts.end(), 1) != parts.end() &&
+           std::find(parts.begin(), parts.end(), 2) != parts.end();
+}
+
+PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& song, std::span<const int> parts,
+                               const ConversionSettings& settings, std::int8_t Transposition, int part) {
+    PracticeSchedule schedule;
+    schedule.Settings = settings;
+    const LayoutShape shape = ShapeOf(settings.Layout);
+    schedule.StartOctave = static_cast<std::uint8_t>(shape.startOctave);
+    if (song.Bpm) schedule.QuarterMs = 60000.0 / *song.Bpm;
+    const double secondsPerBeat = song.SecondsPerBeat();
+    const double gap = song.GapMs / 1000.0;
+    const auto table = settings.Tables.table(settings.Layout);
+
+    // The conversion itself writes the symbols: a line break after every
+    // note makes the pass hand over each note's symbols on their own, and a
+    // line break leaves its octave as it is. Without lyrics a line is just
+    // its key string.
+    ConversionSettings keysOnly = settings;
+    keysOnly.Lyrics = false;
+    std::u16string chunk;
+    ConversionPass pass(keysOnly, Transposition, true, [&chunk](std::u16string_view line) { chunk.assign(line); });
+    const TLine lineBreak{LineBreakMark, {}};
+
+    schedule.Lines.emplace_back();
+    int octave = shape.startOctave;  // the conversion's octave
+    int octaveBeforeSkipped = -1;    // set while notes the player does not press come by
+    for (std::size_t i = 0; i < SongLines.size(); ++i) {
+        const TLine& record = SongLines[i];
+        if (record.Pitch == LineBreakMark) {
+            schedule.Lines.emplace_back();
+            continue;
+        }
+        if (!IsLookedUp(record, settings)) continue;
+        pass.Add(record);
+        const int key = pass.LastKey();
+        pass.Add(lineBreak);
+
+        PracticeLine& line = schedule.Lines.back();
+        PracticeNote note;
+        note.Syllable = record.Syllable;
+        note.FirstIndex = static_cast<int>(line.Keys.size());
+        note.SymbolCount = static_cast<int>(chunk.size());
+        if (key != NoKey) {
+            const int midi = table[static_cast<std::size_t>(key)] + MidiMiddleC;
+            if (midi >= 0 && midi <= 127) note.MidiNote = midi;
+        }
+        const int recordPart = i < parts.size() ? parts[i] : 0;
+        note.InPart = part == 0 || recordPart == 0 || recordPart == part;
+        note.Timed = song.Bpm && i < song.Timing.size() && song.Timing[i].Timed;
+        if (note.Timed) {
+            // As the preview places its notes.
+            const NoteTiming& timing = song.Timing[i];
+            double start = gap + timing.StartBeat * secondsPerBeat;
+            double duration = timing.LengthBeats * secondsPerBeat;
+            if (!std::isfinite(start) || !std::isfinite(duration)) {
+                note.Timed = false;
+            } else {
+                if (start < 0) {
+                    duration = std::max(0.0, duration + start);
+                    start = 0;
+                }
+                note.StartMs = start * 1000.0;
+                note.DurationMs = duration * 1000.0;
+            }
+        }
+
+        const int octaveAfter = key == NoKey ? octave : key / shape.keysPerOctave;
+        if (note.InPart && note.Timed) {
+            const int noteIndex = static_cast<int>(line.Notes.size());
+            const int lineIndex = static_cast<int>(schedule.Lines.size()) - 1;
+            // The symbols' octaves as the player's instrument walks through
+            // them: "88" goes down one octave at a time.
+            SimulatedInstrument walk(settings, static_cast<std::uint8_t>(octave));
+            for (std::size_t s = 0; s < chunk.size(); ++s) {
+                DueSymbol symbol;
+                symbol.TimeMs = note.StartMs;
+                symbol.Symbol = chunk[s];
+                symbol.Kind = s + 1 < chunk.size() ? SymbolKind::Switch
+                              : chunk[s] == u'X'   ? SymbolKind::Unplayable
+                                                   : SymbolKind::Key;
+                symbol.Line = lineIndex;
+                symbol.Index = note.FirstIndex + static_cast<int>(s);
+                symbol.Note = noteIndex;
+                symbol.OctaveBefore = walk.Octave();
+                if (s == 0 && octaveBeforeSkipped >= 0 && octaveBeforeSkipped != octave) symbol.Resync = true;
+                if (symbol.Kind == SymbolKind::Switch) walk.Press(symbol.Symbol);
+                schedule.Symbols.push_back(symbol);
+            }
+            octaveBeforeSkipped = -1;
+            schedule.EndMs = std::max(schedule.EndMs, note.StartMs + note.DurationMs);
+        } else if (octaveBeforeSkipped < 0) {
+            octaveBeforeSkipped = octave;
+        }
+        octave = octaveAfter;
+        line.Keys += chunk;
+        line.Notes.push_back(std::move(note));
+    }
+    if (!song.Bpm) schedule.Symbols.clear();
+    if (!schedule.Symbols.empty()) schedule.StartOctave = schedule.Symbols.front().OctaveBefore;
+    return schedule;
+}
+
+SimulatedInstrument::SimulatedInstrument(const ConversionSettings& settings, std::uint8_t startOctave)
+    : settings_(settings),
+      octave_(std::min<std::uint8_t>(startOctave, static_cast<std::uint8_t>(ShapeOf(settings.Layout).octaves - 1))) {}
+
+SimulatedInstrument::Sound SimulatedInstrument::Press(char16_t digit) {
+    const LayoutShape shape = ShapeOf(settings_.Layout);
+    const int top = shape.octaves - 1;
+    char16_t down = u'8', up = u'9';
+    if (settings_.Layout == KeyLayout::Layout3x8) {
+        down = u'9';
+        up = u'0';
+    } else if (settings_.Layout == KeyLayout::Layout2x8) {
+        down = u'9';
+        up = UpwardSwitch2x8(settings_.TemplateItem).front();
+    }
+
+    Sound sound;
+    if (digit >= u'1' && digit < u'1' + shape.keysPerOctave) {
+        sound.Known = true;
+        sound.Key = octave_ * shape.keysPerOctave + (digit - u'1');
+        const int midi = settings_.Tables.table(settings_.Layout)[static_cast<std::size_t>(sound.Key)] + MidiMiddleC;
+        if (midi >= 0 && midi <= 127) sound.MidiNote = midi;
+    } else if (digit == down && digit == up) {
+        // One digit for both directions toggles between the two octaves.
+        sound.Known = sound.Switch = true;
+        octave_ = static_cast<std::uint8_t>(octave_ == 0 ? std::min(1, top) : 0);
+    } else if (digit == down) {
+        sound.Known = sound.Switch = true;
+        if (octave_ > 0) --octave_;
+    } else if (digit == up) {
+        sound.Known = sound.Switch = true;
+        if (octave_ < top) ++octave_;
+    }
+    sound.Octave = octave_;
+    return sound;
+}
+
+int PracticeScore::HitPercent(int expected) const {
+    if (expected <= 0 || Hits <= 0) return 0;
+    const long long percent = 100LL * Hits / expected;
+    return static_cast<int>(std::min<long long>(percent, 100));
+}
+
+PracticeSession::PracticeSession(PracticeSchedule schedule)
+    : schedule_(std::move(schedule)), instrument_(schedule_.Settings, schedule_.StartOctave) {
+    Derive();
+    Restart();
+}
+
+void PracticeSession::Derive() {
+    const auto& symbols = schedule_.Symbols;
+    states_.assign(symbols.size(), {});
+    counted_.assign(symbols.size(), 0);
+    lineEnd_.assign(schedule_.Lines.size(), -Infinity);
+    lineTrouble_.resize(schedule_.Lines.size(), 0);
+    melody_.clear();
+    lastDueMs_ = -Infinity;
+    for (const DueSymbol& symbol : symbols)
+        if (IsExpected(symbol)) lastDueMs_ = std::max(lastDueMs_, symbol.TimeMs);
+    for (std::size_t l = 0; l < schedule_.Lines.size(); ++l) {
+        for (const PracticeNote& note : schedule_.Lines[l].Notes) {
+            if (!note.InPart || !note.Timed) continue;
+            lineEnd_[l] = std::max(lineEnd_[l], note.StartMs + note.DurationMs);
+            if (note.MidiNote >= 0 && note.DurationMs > 0)
+                melody_.push_back({note.StartMs, note.StartMs + note.DurationMs, note.MidiNote});
+        }
+    }
+    std::stable_sort(melody_.begin(), melody_.end(),
+                     [](const MelodyNote& a, const MelodyNote& b) { return a.StartMs < b.StartMs; });
+}
+
+void PracticeSession::SetSchedule(PracticeSchedule schedule) {
+    AllOff();
+    schedule_ = std::move(schedule);
+    instrument_ = SimulatedInstrument(schedule_.Settings, schedule_.StartOctave);
+    Derive();
+    FreshPass(FirstAtOrAfter(songMs_));
+    melodyFrom_ = songMs_;
+}
+
+void PracticeSession::SetTempo(int percent, double realMs) {
+    if (playing_ && std::isfinite(realMs)) Step(TargetAt(realMs), realMs);
+    tempo_ = std::clamp(percent, 25, 150);
+}
+
+void PracticeSession::SetLoop(bool loop) { loop_ = loop; }
+void PracticeSession::SetWait(bool wait) { wait_ = wait; }
+
+void PracticeSession::Play(double realMs) {
+    if (playing_ || !std::isfinite(realMs)) return;
+    if (ended_) Restart();
+    const bool nothingJudged = std::all_of(states_.begin(), states_.end(),
+                                           [](const SymbolState& s) { return s.Result == SymbolResult::Pending; });
+    if (nothingJudged && songMs_ <= 0) {
+        songMs_ = -4 * schedule_.QuarterMs;
+        melodyFrom_ = std::nextafter(songMs_, -Infinity);
+        instrument_.Reset(next_ < schedule_.Symbols.size() ? schedule_.Symbols[next_].OctaveBefore
+                                                           : schedule_.StartOctave);
+    }
+    playing_ = true;
+    anchorSongMs_ = songMs_;
+    anchorRealMs_ = lastRealMs_ = realMs;
+}
+
+void PracticeSession::Pause(double realMs) {
+    if (!playing_) return;
+    if (std::isfinite(realMs)) {
+        lastRealMs_ = realMs;
+        Step(TargetAt(realMs), realMs);
+    }
+    playing_ = false;
+    AllOff();
+}
+
+void PracticeSession::Seek(double songMs) {
+    if (!std::isfinite(songMs)) return;
+    AllOff();
+    songMs_ = std::clamp(songMs, 0.0, std::max(0.0, schedule_.EndMs));
+    FreshPass(FirstAtOrAfter(songMs_));
+    melodyFrom_ = std::nextafter(songMs_, -Infinity);
+    anchorSongMs_ = songMs_;
+    anchorRealMs_ = lastRealMs_;
+    ended_ = false;
+}
+
+void PracticeSession::Restart() {
+    AllOff();
+    hits_ = misses_ = faults_ = early_ = late_ = due_ = 0;
+    std::fill(lineTrouble_.begin(), lineTrouble_.end(), 0);
+    songMs_ = 0;
+    playing_ = ended_ = false;
+    FreshPass(NextExpected(0));
+    melodyFrom_ = std::nextafter(songMs_, -Infinity);
+}
+
+std::vector<MelodyEvent> PracticeSession::Advance(double realMs) {
+    if (playing_ && std::isfinite(realMs)) {
+        lastRealMs_ = realMs;
+        Step(TargetAt(realMs), realMs);
+    }
+    return TakeMelodyEvents();
+}
+
+std::vector<MelodyEvent> PracticeSession::AdvanceTo(double songMs, double realMs) {
+    if (playing_ && std::isfinite(realMs)) {
+        lastRealMs_ = realMs;
+        Step(songMs, realMs);
+    }
+    return TakeMelodyEvents();
+}
+
+std::vector<MelodyEvent> PracticeSession::TakeMelodyEvents() {
+    std::vector<MelodyEvent> events;
+    events.swap(events_);
+    return events;
+}
+
+PressOutcome PracticeSession::Press(char16_t digit, double realMs) {
+    PressOutcome outcome;
+    const bool dated = std::isfinite(realMs);
+    if (playing_ && dated) {
+        lastRealMs_ = realMs;
+        Step(TargetAt(realMs), realMs);
+    }
+    outcome.Sound = instrument_.Press(digit);
+    if (!playing_ || !dated) {
+        outcome.Judged = PressOutcome::Kind::Unjudged;
+        return outcome;
+    }
+    const auto& symbols = schedule_.Symbols;
+    if (next_ >= symbols.size()) {
+        Fault(false);
+        return outcome;
+    }
+    const DueSymbol& symbol = symbols[next_];
+    const double tolerance = ToleranceSongMs();
+    const double delta = songMs_ - symbol.TimeMs;  // song time: press minus due
+    const bool inWindow = wait_ ? delta >= -tolerance : std::abs(delta) <= tolerance;
+    if (digit != symbol.Symbol || !inWindow) {
+        Fault(inWindow);
+        return outcome;
+    }
+    // In waiting mode a press at the held time is on time.
+    const double offset = wait_ && delta >= 0 ? 0.0 : delta * 100.0 / tempo_;
+    outcome.Judged = PressOutcome::Kind::Hit;
+    outcome.Symbol = static_cast<int>(next_);
+    Judge(next_, SymbolResult::Hit, offset);
+    MovePointerPast(next_);
+    return outcome;
+}
+
+bool PracticeSession::Waiting() const {
+    return playing_ && wait_ && next_ < schedule_.Symbols.size() && songMs_ >= schedule_.Symbols[next_].TimeMs;
+}
+
+bool PracticeSession::Ended() const { return ended_; }
+
+int PracticeSession::Line() const {
+    const auto& symbols = schedule_.Symbols;
+    if (next_ < symbols.size()) return symbols[next_].Line;
+    for (std::size_t i = symbols.size(); i-- > 0;)
+        if (IsExpected(symbols[i])) return symbols[i].Line;
+    return 0;
+}
+
+int PracticeSession::PressIndex() const {
+    return next_ < schedule_.Symbols.size() ? schedule_.Symbols[next_].Index : -1;
+}
+
+PracticeScore PracticeSession::Score() const {
+    PracticeScore score;
+    score.Hits = hits_;
+    score.Misses = misses_;
+    score.Faults = faults_;
+    score.Early = early_;
+    score.Late = late_;
+    score.Due = due_;
+    int worst = 0;
+    for (std::size_t l = 0; l < lineTrouble_.size(); ++l) {
+        if (lineTrouble_[l] > worst) {
+            worst = lineTrouble_[l];
+            score.WorstLine = static_cast<int>(l);
+        }
+    }
+    return score;
+}
+
+int PracticeSession::Expected() const {
+    return static_cast<int>(
+        std::count_if(schedule_.Symbols.begin(), schedule_.Symbols.end(), IsExpected));
+}
+
+double PracticeSession::EndAt() const {
+    return std::max(schedule_.EndMs, lastDueMs_ + ToleranceSongMs());
+}
+
+std::size_t PracticeSession::NextExpected(std::size_t from) const {
+    const auto& symbols = schedule_.Symbols;
+    while (from < symbols.size() && !IsExpected(symbols[from])) ++from;
+    return from;
+}
+
+std::size_t PracticeSession::FirstAtOrAfter(double songMs) const {
+    const auto& symbols = schedule_.Symbols;
+    std::size_t i = 0;
+    while (i < symbols.size() && (!IsExpected(symbols[i]) || symbols[i].TimeMs < songMs)) ++i;
+    return i;
+}
+
+void PracticeSession::FreshPass(std::size_t pointer) {
+    const auto& symbols = schedule_.Symbols;
+    std::fill(states_.begin(), states_.end(), SymbolState{});
+    // What the pointer passed over never comes due in this pass.
+    for (std::size_t i = 0; i < counted_.size(); ++i) counted_[i] = i < pointer ? 1 : 0;
+    next_ = pointer;
+    instrument_.Reset(next_ < symbols.size() ? symbols[next_].OctaveBefore : schedule_.StartOctave);
+}
+
+void PracticeSession::MovePointerPast(std::size_t symbol) {
+    next_ = NextExpected(symbol + 1);
+    const auto& symbols = schedule_.Symbols;
+    if (next_ < symbols.size() && symbols[next_].Resync) instrument_.Reset(symbols[next_].OctaveBefore);
+}
+
+// The line the loop repeats: the next expected symbol's, unless the line
+// whose symbols were just played is still sounding.
+int PracticeSession::LoopLine() const {
+    const auto& symbols = schedule_.Symbols;
+    const int next = next_ < symbols.size() ? symbols[next_].Line : -1;
+    for (std::size_t i = std::min(next_, symbols.size()); i-- > 0;) {
+        if (!IsExpected(symbols[i])) continue;
+        const int line = symbols[i].Line;
+        if (states_[i].Result != SymbolResult::Pending && line != next &&
+            songMs_ <= lineEnd_[static_cast<std::size_t>(line)])
+            return line;
+        break;
+    }
+    return next;
+}
+
+void PracticeSession::Step(double target, double realMs) {
+    if (!std::isfinite(target)) return;
+    const auto& symbols = schedule_.Symbols;
+    if (wait_ && next_ < symbols.size()) {
+        const double hold = symbols[next_].TimeMs;
+        if (target > hold) target = std::max(hold, songMs_);
+    }
+    if (loop_) {
+        const int line = LoopLine();
+        if (line >= 0) {
+            const double end = lineEnd_[static_cast<std::size_t>(line)];
+            if (songMs_ <= end && target > end) {
+                Forward(end);
+                JumpBack(line, realMs);
+                return;
+            }
+        }
+    }
+    Forward(target);
+    anchorSongMs_ = songMs_;
+    anchorRealMs_ = realMs;
+    if (songMs_ > EndAt()) {
+        ended_ = true;
+        playing_ = false;
+        AllOff();
+    }
+}
+
+void PracticeSession::Forward(double target) {
+    const auto& symbols = schedule_.Symbols;
+    if (!wait_) {
+        const double tolerance = ToleranceSongMs();
+        while (next_ < symbols.size() && symbols[next_].TimeMs + tolerance < target) {
+            Judge(next_, SymbolResult::Missed, 0);
+            MovePointerPast(next_);
+        }
+    }
+    songMs_ = target;
+    for (std::size_t i = 0; i < symbols.size(); ++i) {
+        if (!counted_[i] && IsExpected(symbols[i]) && symbols[i].TimeMs <= songMs_) {
+            counted_[i] = 1;
+            ++due_;
+        }
+    }
+    Melody(songMs_);
+}
+
+void PracticeSession::JumpBack(int line, double realMs) {
+    const auto& symbols = schedule_.Symbols;
+    std::size_t first = 0;
+    while (first < symbols.size() && (symbols[first].Line != line || !IsExpected(symbols[first]))) ++first;
+    double start = Infinity;
+    for (std::size_t i = first; i < symbols.size() && symbols[i].Line == line; ++i) {
+        if (!IsExpected(symbols[i])) continue;
+        start = std::min(start, symbols[i].TimeMs);
+        // What was not pressed by the line's end is missed.
+        if (!wait_ && states_[i].Result == SymbolResult::Pending && symbols[i].TimeMs <= songMs_)
+            Judge(i, SymbolResult::Missed, 0);
+    }
+    for (std::size_t i = first; i < symbols.size(); ++i) {
+        states_[i] = {};
+        counted_[i] = 0;
+    }
+    next_ = first;
+    if (first < symbols.size()) instrument_.Reset(symbols[first].OctaveBefore);
+    AllOff();
+    songMs_ = (std::isfinite(start) ? start : songMs_) - schedule_.QuarterMs;
+    melodyFrom_ = std::nextafter(songMs_, -Infinity);
+    anchorSongMs_ = songMs_;
+    anchorRealMs_ = realMs;
+}
+
+void PracticeSession::Melody(double to) {
+    for (std::size_t i = 0; i < sounding_.size();) {
+        if (sounding_[i].EndMs <= to) {
+            events_.push_back({false, sounding_[i].MidiNote});
+            sounding_.erase(sounding_.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    if (to <= melodyFrom_) return;  // an external clock may step back a little
+    auto note = std::upper_bound(melody_.begin(), melody_.end(), melodyFrom_,
+                                 [](double from, const MelodyNote& n) { return from < n.StartMs; });
+    for (; note != melody_.end() && note->StartMs <= to; ++note) {
+        // The same pitch still sounding from an earlier note stops first.
+        const auto same = std::find_if(sounding_.begin(), sounding_.end(),
+                                       [&](const Sounding& s) { return s.MidiNote == note->MidiNote; });
+        if (same != sounding_.end()) {
+            events_.push_back({false, same->MidiNote});
+            sounding_.erase(same);
+        }
+        events_.push_back({true, note->MidiNote});
+        if (note->EndMs <= to)
+            events_.push_back({false, note->MidiNote});
+        else
+            sounding_.push_back({note->MidiNote, note->EndMs});
+    }
+    melodyFrom_ = to;
+}
+
+void PracticeSession::AllOff() {
+    for (const Sounding& s : sounding_) events_.push_back({false, s.MidiNote});
+    sounding_.clear();
+}
+
+void PracticeSession::Judge(std::size_t symbol, SymbolResult result, double offsetMs) {
+    SymbolState& state = states_[symbol];
+    state.Result = result;
+    state.OffsetMs = offsetMs;
+    if (!counted_[symbol]) {
+        counted_[symbol] = 1;
+        ++due_;
+    }
+    if (result == SymbolResult::Hit) {
+        ++hits_;
+        if (offsetMs < 0) ++early_;
+        if (offsetMs > 0) ++late_;
+    } else {
+        ++misses_;
+        ++lineTrouble_[static_cast<std::size_t>(schedule_.Symbols[symbol].Line)];
+    }
+}
+
+void PracticeSession::Fault(bool inWindow) {
+    ++faults_;
+    const auto& symbols = schedule_.Symbols;
+    if (next_ < symbols.size()) {
+        if (inWindow) states_[next_].Faulted = true;
+        ++lineTrouble_[static_cast<std::size_t>(symbols[next_].Line)];
+    } else if (Expected() > 0) {
+        ++lineTrouble_[static_cast<std::size_t>(Line())];
+    }
+}
+
+}  // namespace liedtaster

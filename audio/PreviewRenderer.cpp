@@ -1,13 +1,10 @@
 #include "PreviewRenderer.h"
 
-#include <dlfcn.h>
-#include <fluidsynth.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 
+#include "FluidSynthApi.h"
 #include "SoundFont.h"
 #include "TextFile.h"
 
@@ -18,59 +15,11 @@ namespace {
 constexpr int kChannel = 0;
 constexpr int kVelocity = 100;
 
-// FluidSynth is loaded when the first preview is made, not when a program
-// starts: it brings about 60 shared libraries (its audio drivers), which
-// would cost every run of the command line about 25 ms.
-#define LIEDTASTER_FLUIDSYNTH_FUNCTIONS(X)                                                       \
-    X(fluid_set_log_function) X(new_fluid_settings) X(delete_fluid_settings)                  \
-    X(fluid_settings_setint) X(fluid_settings_setnum) X(new_fluid_synth) X(delete_fluid_synth) \
-    X(fluid_synth_sfload) X(fluid_synth_program_change) X(fluid_synth_set_interp_method)       \
-    X(fluid_synth_noteon) X(fluid_synth_noteoff) X(fluid_synth_write_s16)
-
-struct FluidSynth {
-#define LIEDTASTER_FLUIDSYNTH_MEMBER(name) decltype(&::name) name = nullptr;
-    LIEDTASTER_FLUIDSYNTH_FUNCTIONS(LIEDTASTER_FLUIDSYNTH_MEMBER)
-#undef LIEDTASTER_FLUIDSYNTH_MEMBER
-};
-
-// The library's functions, or nullptr when it is not installed. Its
-// reports to stderr are silenced once: its failures reach the user as our
-// own messages instead.
-const FluidSynth* LoadFluidSynth() {
-    static const FluidSynth* const loaded = []() -> const FluidSynth* {
-        void* library = nullptr;
-        for (const char* name : {"libfluidsynth.so.3", "libfluidsynth.so"})
-            if ((library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
-        if (!library) return nullptr;
-        static FluidSynth api;
-        bool complete = true;
-#define LIEDTASTER_FLUIDSYNTH_RESOLVE(name)                                        \
-    api.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
-    complete = complete && api.name;
-        LIEDTASTER_FLUIDSYNTH_FUNCTIONS(LIEDTASTER_FLUIDSYNTH_RESOLVE)
-#undef LIEDTASTER_FLUIDSYNTH_RESOLVE
-        if (!complete) return nullptr;
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            api.fluid_set_log_function(level, nullptr, nullptr);
-        return &api;
-    }();
-    return loaded;
-}
-
 struct Event {
     std::uint32_t frame;
     bool on;
     int key;
 };
-
-// A SoundFont 2 (or 3) file starts with a RIFF chunk of form "sfbk";
-// FluidSynth's other loaders would complain about anything else on stderr.
-bool LooksLikeSoundFont(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[12] = {};
-    in.read(head, sizeof head);
-    return in && std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "sfbk";
-}
 
 }  // namespace
 

@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "LiveSynth.h"
@@ -29,7 +32,15 @@ public:
     // Microseconds of audio the output has played since Start: the clock
     // that keeps keys and sound together.
     qint64 PlayedUSecs() const;
+    // The output's buffer: how long a block handed to it waits at most
+    // before it is heard.
+    qint64 BufferUSecs() const;
     void Stop();
+
+    // Sees every block as it is handed to the output, on the thread that
+    // pulls it (for measuring the delay from a key to its sound).
+    using BlockHook = std::function<void(const std::int16_t* interleaved, std::size_t frames)>;
+    void SetBlockHook(BlockHook hook);
 
 signals:
     // The output stopped with an error; the German text for the error box.
@@ -40,6 +51,7 @@ private:
     std::unique_ptr<audio::LiveSynth> synth_;
     QPointer<QAudioSink> sink_;
     QPointer<LiveSynthDevice> device_;
+    mutable qint64 played_ = 0;  // never goes back, whatever the estimate of the buffer does
 };
 
 }  // namespace liedtaster::ui

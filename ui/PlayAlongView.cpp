@@ -12,9 +12,9 @@ QString Q(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Pixel sizes of the current line; the next line is drawn at half size.
-constexpr int kKeyPixels = 56;
-constexpr int kSyllablePixels = 18;
+// Pixel sizes of the current line and of the next, smaller one.
+constexpr int kKeyPixels[2] = {60, 30};
+constexpr int kSyllablePixels[2] = {19, 13};
 constexpr int kMargin = 18;
 constexpr int kNoteGap = 14;
 
@@ -93,12 +93,13 @@ QColor TLineView::SymbolColour(int line, int index, bool current) const {
 
 void TLineView::DrawLine(QPainter& painter, int index, const QRect& rect, bool current) const {
     const PracticeLine& line = session_->Schedule().Lines[static_cast<std::size_t>(index)];
+    const int size = current ? 0 : 1;
     const int divisor = current ? 1 : 2;
     QFont keyFont = font();
     keyFont.setBold(true);
-    keyFont.setPixelSize(kKeyPixels / divisor);
+    keyFont.setPixelSize(kKeyPixels[size]);
     QFont syllableFont = font();
-    syllableFont.setPixelSize(kSyllablePixels / divisor);
+    syllableFont.setPixelSize(kSyllablePixels[size]);
 
     // A note's keys, clipped to the line's key text.
     const auto keysOf = [&line](const PracticeNote& note) {
@@ -127,7 +128,10 @@ void TLineView::DrawLine(QPainter& painter, int index, const QRect& rect, bool c
         syllableFont.setPixelSize(std::max(7, static_cast<int>(syllableFont.pixelSize() * scale)));
     }
     const QFontMetrics keyMetrics(keyFont), syllableMetrics(syllableFont);
-    const int keyBaseline = rect.top() + keyMetrics.ascent();
+    // The keys and their syllables, centred in the line's band.
+    const int blockHeight = keyMetrics.height() + 2 + syllableMetrics.height();
+    const int top = rect.top() + std::max(0, (rect.height() - blockHeight) / 2);
+    const int keyBaseline = top + keyMetrics.ascent();
     const int syllableBaseline = keyBaseline + keyMetrics.descent() + syllableMetrics.ascent() + 2;
 
     int x = rect.left() + kMargin;
@@ -144,7 +148,7 @@ void TLineView::DrawLine(QPainter& painter, int index, const QRect& rect, bool c
             const int width = keyMetrics.horizontalAdvance(symbol);
             if (current && index == line_ && symbolIndex == press_) {
                 QPainterPath box;
-                box.addRoundedRect(QRectF(keyX - 3, rect.top(), width + 6, keyMetrics.height()), 6, 6);
+                box.addRoundedRect(QRectF(keyX - 3, top, width + 6, keyMetrics.height()), 6, 6);
                 painter.fillPath(box, kNextBackground);
             }
             painter.setPen(SymbolColour(index, symbolIndex, current));
@@ -182,12 +186,12 @@ void TLineView::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(kMargin, 6, width() - 2 * kMargin, 16), Qt::AlignRight | Qt::AlignVCenter,
                          QStringLiteral("Einzählen: %1").arg(static_cast<int>(-songMs / quarter) + 1));
 
-    const int bigHeight = height() * 3 / 5;
-    DrawLine(painter, current, QRect(0, 30, width(), bigHeight - 30), true);
+    const int bigHeight = height() * 5 / 8;
+    DrawLine(painter, current, QRect(0, 24, width(), bigHeight - 24), true);
     if (current + 1 < count) {
         painter.setPen(QColor(225, 225, 225));
         painter.drawLine(kMargin, bigHeight, width() - kMargin, bigHeight);
-        DrawLine(painter, current + 1, QRect(0, bigHeight + 10, width(), height() - bigHeight - 10), false);
+        DrawLine(painter, current + 1, QRect(0, bigHeight + 4, width(), height() - bigHeight - 8), false);
     }
 }
 

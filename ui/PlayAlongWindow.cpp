@@ -142,6 +142,7 @@ void TPlayAlongWindow::CreateControls() {
     TempoBox->setValue(100);
     TempoBox->setKeyboardTracking(false);  // a typed value counts on Enter or leaving the box
     tempoLabel->setBuddy(TempoBox);
+    tempoEdit_ = TempoBox->findChild<QLineEdit*>();
     connect(TempoBox, &QSpinBox::valueChanged, this, [this](int percent) {
         session_->SetTempo(percent, Now());
         if (media_) media_->setPlaybackRate(percent / 100.0);
@@ -293,6 +294,7 @@ void TPlayAlongWindow::Rebuild() {
     try {
         PracticeSchedule schedule = BuildCurrentSchedule();
         session_->SetSchedule(std::move(schedule));
+        SendMelody(session_->TakeMelodyEvents());
     } catch (const std::bad_alloc&) {  // no exception may reach the event loop
         form_.ShowError(QStringLiteral("Zu wenig Arbeitsspeicher"));
         return;
@@ -301,7 +303,6 @@ void TPlayAlongWindow::Rebuild() {
         return;
     }
     PartBox->setVisible(duet_);
-    idleInstrument_.reset();
     LineView->SetSession(session_.get());
     // Another template item is another instrument.
     if (audio_ && audioItem_ != settings_.TemplateItem) {
@@ -343,8 +344,13 @@ void TPlayAlongWindow::EnsureAudio() {
     const int item = settings_.TemplateItem;
     audio_ = StartAudio ? StartAudio(item, error) : nullptr;
     if (!audio_) {
-        // Said once; everything but the sound works without it.
+        // Said once; everything but the sound works without it. The error
+        // box belongs to the main window: the player goes on here.
         form_.ShowError(error.isEmpty() ? QStringLiteral("Kein Audioausgabegerät gefunden") : error);
+        if (isVisible()) {
+            raise();
+            activateWindow();
+        }
         return;
     }
     audioItem_ = item;
@@ -377,7 +383,6 @@ void TPlayAlongWindow::StartPlaying() {
     EnsureAudio();
     SummaryBox->hide();
     summaryShown_ = false;
-    idleInstrument_.reset();
     if (session_->Ended() || session_->Score().Due == 0) looped_ = LoopBox->isChecked();  // a fresh run
     session_->Play(Now());
     PlayButton->setText(QStringLiteral("Pause"));
@@ -387,6 +392,7 @@ void TPlayAlongWindow::StartPlaying() {
 
 void TPlayAlongWindow::PausePlaying(bool byPlayer) {
     if (session_->Playing()) session_->Pause(Now());
+    SendMelody(session_->TakeMelodyEvents());
     timer_.stop();
     if (media_) media_->pause();
     if (audio_) audio_->Synth().AllNotesOff();
@@ -424,16 +430,7 @@ void TPlayAlongWindow::Tick() {
             events = AdvanceWithMedia(now);
         else
             events = session_->Advance(now);
-        if (audio_) {
-            auto& synth = audio_->Synth();
-            const bool melody = SoundBox->currentIndex() == SoundInstrument;
-            for (const MelodyEvent& event : events) {
-                if (!event.On)
-                    synth.MelodyNoteOff(event.MidiNote);
-                else if (melody)
-                    synth.MelodyNoteOn(event.MidiNote);
-            }
-        }
+        SendMelody(events);
         if (!session_->Playing()) {  // the session stopped itself at the end
             PausePlaying(false);
             if (session_->Ended()) ShowSummary();
@@ -491,6 +488,18 @@ std::vector<MelodyEvent> TPlayAlongWindow::AdvanceWithMedia(double now) {
     return events;
 }
 
+void TPlayAlongWindow::SendMelody(const std::vector<MelodyEvent>& events) {
+    if (!audio_) return;
+    auto& synth = audio_->Synth();
+    const bool melody = SoundBox->currentIndex() == SoundInstrument;
+    for (const MelodyEvent& event : events) {
+        if (!event.On)
+            synth.MelodyNoteOff(event.MidiNote);
+        else if (melody)
+            synth.MelodyNoteOn(event.MidiNote);
+    }
+}
+
 void TPlayAlongWindow::Seek(int songMs) {
     const bool playing = session_->Playing();
     const double now = Now();
@@ -503,6 +512,7 @@ void TPlayAlongWindow::Seek(int songMs) {
         mediaLastPosition_ = -1;
     }
     if (playing) session_->Play(now);
+    SendMelody(session_->TakeMelodyEvents());
     SummaryBox->hide();
     summaryShown_ = false;
     LineView->Refresh();
@@ -514,14 +524,9 @@ void TPlayAlongWindow::Seek(int songMs) {
 void TPlayAlongWindow::PressDigit(char16_t digit, int keyId) {
     if (held_.contains(keyId)) return;
     EnsureAudio();
-    SimulatedInstrument::Sound sound;
-    if (session_->Playing()) {
-        sound = session_->Press(digit, Now()).Sound;
-    } else {
-        // Trying keys while paused: heard, never judged.
-        if (!idleInstrument_) idleInstrument_.emplace(settings_, session_->Schedule().StartOctave);
-        sound = idleInstrument_->Press(digit);
-    }
+    // While paused a press is heard, not judged.
+    const SimulatedInstrument::Sound sound = session_->Press(digit, Now()).Sound;
+    SendMelody(session_->TakeMelodyEvents());
     if (audio_ && sound.MidiNote >= 0) {
         audio_->Synth().PlayerNoteOn(sound.MidiNote);
         held_.insert(keyId, sound.MidiNote);
@@ -538,7 +543,7 @@ void TPlayAlongWindow::ReleaseDigit(int keyId) {
 }
 
 bool TPlayAlongWindow::eventFilter(QObject* watched, QEvent* event) {
-    const bool tempoField = watched == TempoBox || watched == TempoBox->lineEdit();
+    const bool tempoField = watched == TempoBox || watched == tempoEdit_;
     switch (event->type()) {
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
@@ -548,7 +553,7 @@ bool TPlayAlongWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         // A click into the tempo box's text: the player types a tempo.
-        if (watched == TempoBox->lineEdit()) tempoTyping_ = true;
+        if (watched == tempoEdit_) tempoTyping_ = true;
         break;
     case QEvent::FocusOut:
         if (tempoField) tempoTyping_ = false;
@@ -563,7 +568,7 @@ bool TPlayAlongWindow::HandleKey(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers();
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-    const bool typing = tempoTyping_ && (watched == TempoBox || watched == TempoBox->lineEdit());
+    const bool typing = tempoTyping_ && (watched == TempoBox || watched == tempoEdit_);
     const int code = key->key();
 
     if (typing && event->type() == QEvent::KeyPress &&
@@ -633,6 +638,8 @@ void TPlayAlongWindow::OpenOriginalAudio() {
     media_->setSource(QUrl::fromLocalFile(audioFile_));
     mediaLastPosition_ = -1;
 }
+
+QMediaPlayer* TPlayAlongWindow::MediaPlayer() const { return media_; }
 
 void TPlayAlongWindow::CloseOriginalAudio() {
     // Deleted later: this may run from the player's own signal.
@@ -722,7 +729,16 @@ void TPlayAlongWindow::closeEvent(QCloseEvent* event) {
 
 TPlayAlongWindow* OpenPlayAlongWindow(TForm1& form) {
     auto* window = form.findChild<TPlayAlongWindow*>(QStringLiteral("Mitspielen"), Qt::FindDirectChildrenOnly);
-    if (!window) window = new TPlayAlongWindow(form);
+    if (!window) {
+        window = new TPlayAlongWindow(form);
+        // In the middle of the main window's screen, whole.
+        if (const QScreen* screen = form.screen()) {
+            const QRect free = screen->availableGeometry();
+            QRect frame(QPoint(), window->size());
+            frame.moveCenter(free.center());
+            window->move(frame.topLeft().x(), std::max(free.top(), frame.top()));
+        }
+    }
     if (window->isMinimized()) window->showNormal();
     window->show();
     window->raise();

@@ -11,7 +11,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -79,7 +78,7 @@ public:
     const PracticeSession& Session() const { return *session_; }
     // The local song audio "Originalaudio" plays; empty when there is none.
     const QString& AudioFile() const { return audioFile_; }
-    QMediaPlayer* MediaPlayer() const { return media_; }
+    QMediaPlayer* MediaPlayer() const;
     // The key the best hit share is stored under; empty when the song has no name.
     const QString& BestKey() const { return bestKey_; }
 
@@ -102,6 +101,8 @@ private:
     void CloseOriginalAudio();
     void OriginalAudioFailed();
     std::vector<MelodyEvent> AdvanceWithMedia(double now);
+    // Melody events to the live instrument; starts only with the "Instrument" sound.
+    void SendMelody(const std::vector<MelodyEvent>& events);
     void UpdateLabels();
     void ShowSummary();
     void StoreBest();
@@ -128,13 +129,13 @@ private:
     double mediaReadAtMs_ = 0;      // and when it was read
     qint64 mediaLastPosition_ = -1;
 
-    std::optional<SimulatedInstrument> idleInstrument_;  // presses while paused: heard, not judged
     QHash<int, int> held_;           // key id -> MIDI note sounding for it
     ConversionSettings settings_;  // of the conversion the schedule was built from
     std::vector<int> parts_;
     bool duet_ = false;
     bool hasBpm_ = false;
     bool updatingSlider_ = false;
+    QWidget* tempoEdit_ = nullptr;  // the tempo box's text field
     bool tempoTyping_ = false;      // digits go into the tempo box while the player types there
     bool looped_ = false;           // the run has used the line loop: no best share
     bool summaryShown_ = false;

@@ -410,10 +410,9 @@ private slots:
         window->Clock = [] { return 0.0; };  // real time stands still: only the audio moves the song
         window->PositionSlider->setValue(100);  // past the count-in
         Play(window);
-        QTest::qWait(1500);
-        if (!w_->errors.filter(QStringLiteral("Audiodatei")).isEmpty() || !window->MediaPlayer() ||
-            window->MediaPlayer()->position() == 0)
-            QSKIP("the media backend plays nothing here");
+        const auto playedOn = [&] { return window->MediaPlayer() && window->MediaPlayer()->position() > 600; };
+        QTRY_VERIFY_WITH_TIMEOUT(playedOn() || !w_->errors.filter(QStringLiteral("Audiodatei")).isEmpty(), 15000);
+        if (!playedOn()) QSKIP("the media backend plays nothing here");
         window->Tick();
         QVERIFY(window->Session().SongMs() > 600);
         QVERIFY(std::abs(window->Session().SongMs() - window->MediaPlayer()->position()) < 300);

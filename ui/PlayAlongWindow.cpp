@@ -687,7 +687,7 @@ void TPlayAlongWindow::ShowSummary() {
     const bool newBest = !looped_ && !bestKey_.isEmpty() && share > best_;
     if (newBest) StoreBest();
     QStringList lines;
-    lines << QStringLiteral("Ergebnis: %1 % getroffen%2")
+    lines << QStringLiteral("Ergebnis: %1 % der Tasten des Lieds getroffen%2")
                  .arg(share)
                  .arg(newBest ? QStringLiteral(" (neuer Bestwert)") : QString());
     lines << QStringLiteral("Treffer: %1 von %2, verpasst: %3, Fehler: %4")
@@ -697,8 +697,8 @@ void TPlayAlongWindow::ShowSummary() {
                  .arg(score.Faults);
     lines << QStringLiteral("Zu früh: %1, zu spät: %2").arg(score.Early).arg(score.Late);
     lines << (score.WorstLine >= 0
-                  ? QStringLiteral("Die meisten Verpasser und Fehler: Zeile %1").arg(score.WorstLine + 1)
-                  : QStringLiteral("Keine Verpasser und Fehler"));
+                  ? QStringLiteral("Zeile mit den meisten verpassten und falschen Tasten: %1").arg(score.WorstLine + 1)
+                  : QStringLiteral("Keine verpassten oder falschen Tasten"));
     SummaryLabel->setText(lines.join(QLatin1Char('\n')));
     SummaryBox->show();
 }

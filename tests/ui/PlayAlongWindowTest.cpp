@@ -502,7 +502,7 @@ private slots:
                                       .arg(expected.size())),
                  qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("Zu früh: %1, zu spät: 0").arg(expected.size() - 1)), qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("Zeile %1").arg(expected.back().Line + 1)), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("falschen Tasten: %1").arg(expected.back().Line + 1)), qPrintable(summary));
         QCOMPARE(window->BestLabel->text(), QStringLiteral("Bestwert: %1 %").arg(share));
         QVERIFY(window->BestLabel->isVisibleTo(window));
 

@@ -447,6 +447,11 @@ std::vector<MelodyEvent> TPlayAlongWindow::AdvanceWithMedia(double now) {
         if (media_->playbackState() == QMediaPlayer::PlayingState) media_->pause();
         return session_->Advance(now);
     }
+    // Past the audio's end (a file shorter than the song) the clock runs alone.
+    const qint64 duration = media_->duration();
+    if (media_->mediaStatus() == QMediaPlayer::EndOfMedia ||
+        (duration > 0 && session_->SongMs() >= static_cast<double>(duration)))
+        return session_->Advance(now);
     // Waiting for a key: the music waits too.
     if (session_->Waiting()) {
         if (media_->playbackState() == QMediaPlayer::PlayingState) media_->pause();

@@ -207,8 +207,12 @@ void PracticeSession::Derive() {
     const auto& symbols = schedule_.Symbols;
     states_.assign(symbols.size(), {});
     counted_.assign(symbols.size(), 0);
-    lineEnd_.assign(schedule_.Lines.size(), -Infinity);
-    lineTrouble_.resize(schedule_.Lines.size(), 0);
+    // A schedule made elsewhere may name lines it does not hold.
+    std::size_t lines = schedule_.Lines.size();
+    for (const DueSymbol& symbol : symbols)
+        if (symbol.Line >= 0) lines = std::max(lines, static_cast<std::size_t>(symbol.Line) + 1);
+    lineEnd_.assign(lines, -Infinity);
+    lineTrouble_.resize(lines, 0);
     melody_.clear();
     lastDueMs_ = -Infinity;
     for (const DueSymbol& symbol : symbols)
@@ -427,7 +431,7 @@ int PracticeSession::LoopLine() const {
         if (!IsExpected(symbols[i])) continue;
         const int line = symbols[i].Line;
         if (states_[i].Result != SymbolResult::Pending && line != next &&
-            songMs_ <= lineEnd_[static_cast<std::size_t>(line)])
+            songMs_ <= LineEnd(line))
             return line;
         break;
     }
@@ -444,7 +448,7 @@ void PracticeSession::Step(double target, double realMs) {
     if (loop_) {
         const int line = LoopLine();
         if (line >= 0) {
-            const double end = lineEnd_[static_cast<std::size_t>(line)];
+            const double end = LineEnd(line);
             if (songMs_ <= end && target > end) {
                 Forward(end);
                 JumpBack(line, realMs);
@@ -554,7 +558,7 @@ void PracticeSession::Judge(std::size_t symbol, SymbolResult result, double offs
         if (offsetMs > 0) ++late_;
     } else {
         ++misses_;
-        ++lineTrouble_[static_cast<std::size_t>(schedule_.Symbols[symbol].Line)];
+        AddTrouble(schedule_.Symbols[symbol].Line);
     }
 }
 
@@ -563,10 +567,19 @@ void PracticeSession::Fault(bool inWindow) {
     const auto& symbols = schedule_.Symbols;
     if (next_ < symbols.size()) {
         if (inWindow) states_[next_].Faulted = true;
-        ++lineTrouble_[static_cast<std::size_t>(symbols[next_].Line)];
+        AddTrouble(symbols[next_].Line);
     } else if (Expected() > 0) {
-        ++lineTrouble_[static_cast<std::size_t>(Line())];
+        AddTrouble(Line());
     }
+}
+
+void PracticeSession::AddTrouble(int line) {
+    if (line >= 0 && static_cast<std::size_t>(line) < lineTrouble_.size()) ++lineTrouble_[static_cast<std::size_t>(line)];
+}
+
+double PracticeSession::LineEnd(int line) const {
+    return line >= 0 && static_cast<std::size_t>(line) < lineEnd_.size() ? lineEnd_[static_cast<std::size_t>(line)]
+                                                                         : -Infinity;
 }
 
 }  // namespace liedtaster

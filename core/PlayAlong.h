@@ -18,8 +18,9 @@
 namespace liedtaster {
 
 // The part of a duet each record of a song belongs to: 0 before any part
-// line, 1 after "P1" (or "P 1"), 2 after "P2" (or "P 2"); one entry per
-// record ReadSongLines gives for the same lines.
+// line, 1 after "P1" (or "P 1"), 2 after "P2" (or "P 2"), 0 again after
+// another number ("P3": both sing); one entry per record ReadSongLines gives
+// for the same lines.
 std::vector<int> SongParts(std::span<const std::u16string_view> lines);
 
 // Whether the song has both parts of a duet.
@@ -72,7 +73,8 @@ struct PracticeSchedule {
 };
 
 // The conversion's key text placed in time. part: 0 plays every record, 1 or
-// 2 the records of that duet part only (the others stay in Lines, not due).
+// 2 the records of that duet part and those of part 0 (the others stay in
+// Lines, not due).
 // Untimed notes are shown but never due. Empty Symbols without a #BPM.
 PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& song, std::span<const int> parts,
                                const ConversionSettings& settings, std::int8_t Transposition, int part);
@@ -147,19 +149,22 @@ public:
     void SetLoop(bool loop);
     void SetWait(bool wait);
 
-    // Starts or resumes; from the beginning (song time at or before the first
-    // symbol, nothing judged) with one bar of count-in.
+    // Starts or resumes; from the beginning (song time at or before 0, no
+    // symbol judged) with one bar of count-in; after the end, afresh.
     void Play(double realMs);
     void Pause(double realMs);
     bool Playing() const { return playing_; }
-    // While paused: song time and pointers to the first symbol at or after songMs.
+    // While paused: song time (within 0 to EndMs) and pointers to the first
+    // symbol at or after songMs; the symbols' states start afresh, those
+    // passed over never come due, the instrument takes the octave there.
     void Seek(double songMs);
-    // Back to the start with a fresh score.
+    // Back to the start, paused, with a fresh score.
     void Restart();
 
     // Moves the song time to realMs: due symbols past the tolerance become
     // misses, the loop jumps back, waiting stops at the next symbol, the end
     // pauses. Returns the melody notes to start and stop since the last call.
+    // A loop jump moves SongMs() back: an external clock must follow it.
     std::vector<MelodyEvent> Advance(double realMs);
     // With an external song clock (the song's own audio): the song time is
     // handed in directly; realMs still dates presses.
@@ -168,13 +173,14 @@ public:
     // SetSchedule, the advance inside Press); Advance hands them back too.
     std::vector<MelodyEvent> TakeMelodyEvents();
 
+    // Judged only while playing; always plays the instrument.
     PressOutcome Press(char16_t digit, double realMs);
 
     double SongMs() const { return songMs_; }
     bool Waiting() const;   // waiting mode holds the time at a due symbol
     bool Ended() const;     // past the end of the last due note
-    int Line() const;       // line of the next expected symbol (or of the song time)
-    int PressIndex() const; // its index in that line; never an "X"
+    int Line() const;       // line of the next expected symbol (the last one's when none is left)
+    int PressIndex() const; // its index in that line; never an "X"; -1 when none is left
     const std::vector<SymbolState>& States() const { return states_; }
     PracticeScore Score() const;
     int Expected() const;   // symbols the player must press in the whole song
@@ -204,6 +210,8 @@ private:
     void AllOff();
     void Judge(std::size_t symbol, SymbolResult result, double offsetMs);
     void Fault(bool inWindow);
+    void AddTrouble(int line);
+    double LineEnd(int line) const;
     double TargetAt(double realMs) const { return anchorSongMs_ + (realMs - anchorRealMs_) * tempo_ / 100.0; }
 
     PracticeSchedule schedule_;

@@ -5,8 +5,12 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "PreviewRenderer.h"
 
@@ -15,9 +19,14 @@ namespace liedtaster::ui {
 namespace {
 
 constexpr int kBytesPerFrame = 4;  // 16-bit stereo
-// Qt's PulseAudio output pulls 20 ms at a time, each once that much room
-// is free: twice that keeps it fed without the sound waiting longer.
-constexpr int kBufferMs = 40;
+// Asked of the output; PulseAudio keeps three quarters as the stream's
+// buffer and the rest as the sound card's. Less makes gaps likelier when
+// the machine is busy.
+constexpr int kBufferMs = 20;
+// How often the buffer is topped up: a press waits at most this long (or
+// until the server has taken a little) before it is rendered.
+constexpr int kFeedMs = 2;
+
 const QString kWithoutSound = QStringLiteral("; das Üben geht ohne Klang weiter");
 
 QString Q(std::u16string_view text) {
@@ -28,37 +37,96 @@ qint64 BytesToUSecs(qint64 bytes) { return bytes / kBytesPerFrame * 1000000 / au
 
 }  // namespace
 
-// The sink pulls the instrument from here: each read renders the synth,
-// so what was played since the last read is in the block it returns.
-class LiveSynthDevice : public QIODevice {
+// Lives in the audio thread and keeps the sink's buffer full with what
+// the synth renders. Qt's PulseAudio output pulls 20 ms at a time on a
+// 20 ms timer, and with a short buffer it may never start; writing what
+// the buffer has room for every few milliseconds avoids both.
+class LiveOutput : public QObject {
 public:
-    LiveSynthDevice(audio::LiveSynth& synth, QObject* parent) : QIODevice(parent), synth_(synth) {}
+    LiveOutput(audio::LiveSynth& synth, LiveAudio* owner) : synth_(synth), owner_(owner) {}
 
-    bool isSequential() const override { return true; }
-    // Sound is always there: silence while nothing is played.
-    qint64 bytesAvailable() const override { return qint64{audio::SampleRate} * kBytesPerFrame + QIODevice::bytesAvailable(); }
+    // Both in the audio thread.
+    bool Open(const QAudioDevice& device, const QAudioFormat& format) {
+        sink_ = new QAudioSink(device, format, this);
+        sink_->setBufferSize(kBufferMs * audio::SampleRate / 1000 * kBytesPerFrame);
+        connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+            if (state == QAudio::IdleState && sink_->error() == QAudio::UnderrunError) ++underruns_;
+            if (state != QAudio::StoppedState || sink_->error() == QAudio::NoError) return;
+            // The sink is still inside its own call here: it is closed by
+            // the window's Stop, which hears of it in its own thread (a
+            // queued call to a deleted owner is dropped).
+            if (feed_) feed_->stop();
+            LiveAudio* owner = owner_;
+            QMetaObject::invokeMethod(owner, [owner] {
+                owner->Stop();
+                emit owner->Failed(
+                    QStringLiteral("Das Instrument ist verstummt: das Audioausgabegerät meldet einen Fehler") +
+                    kWithoutSound);
+            }, Qt::QueuedConnection);
+        });
+        input_ = sink_->start();
+        if (!input_ || sink_->error() != QAudio::NoError) {
+            Close();
+            return false;
+        }
+        bufferUSecs_ = BytesToUSecs(sink_->bufferSize());
+        feed_ = new QTimer(this);
+        feed_->setTimerType(Qt::PreciseTimer);
+        connect(feed_, &QTimer::timeout, this, &LiveOutput::Feed);
+        feed_->start(kFeedMs);
+        Feed();
+        return true;
+    }
+    void Close() {
+        if (feed_) feed_->stop();
+        if (sink_) {
+            sink_->disconnect(this);
+            sink_->stop();
+            delete sink_;
+            sink_ = nullptr;
+            input_ = nullptr;  // the sink's own
+        }
+    }
 
+    // Any thread.
+    qint64 Played() const { return played_; }
+    qint64 BufferUSecs() const { return bufferUSecs_; }
+    int Underruns() const { return underruns_; }
     void SetHook(LiveAudio::BlockHook hook) {
         const std::lock_guard lock(hookMutex_);
         hook_ = std::move(hook);
     }
 
-protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        const auto frames = static_cast<std::size_t>(std::max<qint64>(maxSize, 0) / kBytesPerFrame);
-        if (frames == 0) return 0;
-        // QAudioSink hands over a char buffer from new[], aligned for any
-        // type; the samples are written in place.
-        auto* samples = reinterpret_cast<std::int16_t*>(data);
-        synth_.Render(samples, frames);
-        const std::lock_guard lock(hookMutex_);
-        if (hook_) hook_(samples, frames);
-        return static_cast<qint64>(frames) * kBytesPerFrame;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
 private:
+    void Feed() {
+        if (!sink_) return;
+        const auto frames = static_cast<std::size_t>(sink_->bytesFree() / kBytesPerFrame);
+        if (frames > 0) {
+            block_.resize(2 * frames);  // grows to the buffer's size once
+            synth_.Render(block_.data(), frames);
+            const auto bytes = static_cast<qint64>(frames) * kBytesPerFrame;
+            written_ += std::max<qint64>(0, input_->write(reinterpret_cast<const char*>(block_.data()), bytes));
+            const std::lock_guard lock(hookMutex_);
+            if (hook_) hook_(block_.data(), frames);
+        }
+        // What has been heard: what was written less what still waits in
+        // the buffer. Qt 6.4's PulseAudio output counts what was written;
+        // later ones count what the server has played, less its latency,
+        // which is already the smaller. It never goes back.
+        const qint64 waiting = std::max<qint64>(0, sink_->bufferSize() - sink_->bytesFree());
+        const qint64 heard = std::min(sink_->processedUSecs(), BytesToUSecs(written_) - BytesToUSecs(waiting));
+        played_ = std::max(played_.load(), heard);
+    }
+
     audio::LiveSynth& synth_;
+    LiveAudio* const owner_;
+    QAudioSink* sink_ = nullptr;
+    QIODevice* input_ = nullptr;
+    QTimer* feed_ = nullptr;
+    std::vector<std::int16_t> block_;
+    qint64 written_ = 0;  // bytes since Open
+    std::atomic<qint64> played_{0}, bufferUSecs_{0};
+    std::atomic<int> underruns_{0};
     std::mutex hookMutex_;
     LiveAudio::BlockHook hook_;
 };
@@ -68,8 +136,7 @@ LiveAudio::LiveAudio(std::unique_ptr<audio::LiveSynth> synth, QObject* parent)
 
 LiveAudio::~LiveAudio() {
     Stop();
-    delete sink_;
-    delete device_;
+    delete output_;  // its thread has ended
 }
 
 std::unique_ptr<LiveAudio> LiveAudio::Start(int templateItem, QString& error, QObject* parent) {
@@ -95,22 +162,15 @@ std::unique_ptr<LiveAudio> LiveAudio::Start(int templateItem, QString& error, QO
     }
 
     std::unique_ptr<LiveAudio> live(new LiveAudio(std::move(created.synth), parent));
-    live->device_ = new LiveSynthDevice(*live->synth_, live.get());
-    // Unbuffered: QIODevice would otherwise read ahead and delay each key.
-    live->device_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    live->sink_ = new QAudioSink(output, format, live.get());
-    live->sink_->setBufferSize(kBufferMs * audio::SampleRate / 1000 * kBytesPerFrame);
-    LiveAudio* self = live.get();
-    connect(live->sink_, &QAudioSink::stateChanged, self, [self](QAudio::State state) {
-        // An underrun only leaves it idle until the next pull; a stop with
-        // an error is the end of the sound.
-        if (!self->sink_ || state != QAudio::StoppedState || self->sink_->error() == QAudio::NoError) return;
-        self->Stop();
-        emit self->Failed(QStringLiteral("Das Instrument ist verstummt: das Audioausgabegerät meldet einen Fehler") +
-                          kWithoutSound);
-    });
-    live->sink_->start(live->device_);
-    if (live->sink_->error() != QAudio::NoError || live->sink_->state() == QAudio::StoppedState) {
+    live->output_ = new LiveOutput(*live->synth_, live.get());
+    live->thread_ = new QThread(live.get());
+    live->thread_->setObjectName(QStringLiteral("LiveAudio"));
+    live->output_->moveToThread(live->thread_);
+    live->thread_->start(QThread::TimeCriticalPriority);
+    bool opened = false;
+    LiveOutput* out = live->output_;
+    QMetaObject::invokeMethod(out, [&] { opened = out->Open(output, format); }, Qt::BlockingQueuedConnection);
+    if (!opened) {
         error = QStringLiteral("Das Audioausgabegerät %1 kann nicht geöffnet werden").arg(output.description()) +
                 kWithoutSound;
         return nullptr;
@@ -118,27 +178,20 @@ std::unique_ptr<LiveAudio> LiveAudio::Start(int templateItem, QString& error, QO
     return live;
 }
 
-qint64 LiveAudio::PlayedUSecs() const {
-    if (!sink_) return played_;
-    // What the output has taken, less what still waits in its buffer.
-    const qint64 buffered = std::max<qint64>(0, sink_->bufferSize() - sink_->bytesFree());
-    played_ = std::max(played_, sink_->processedUSecs() - BytesToUSecs(buffered));
-    return played_;
-}
-
-qint64 LiveAudio::BufferUSecs() const { return sink_ ? BytesToUSecs(sink_->bufferSize()) : 0; }
+qint64 LiveAudio::PlayedUSecs() const { return output_ ? output_->Played() : 0; }
+qint64 LiveAudio::BufferUSecs() const { return output_ ? output_->BufferUSecs() : 0; }
+int LiveAudio::Underruns() const { return output_ ? output_->Underruns() : 0; }
 
 void LiveAudio::Stop() {
-    if (sink_) {
-        PlayedUSecs();  // the clock stays where the sound stopped
-        sink_->disconnect(this);
-        sink_->stop();
-    }
-    if (device_) device_->close();
+    if (!thread_ || !thread_->isRunning()) return;
+    LiveOutput* out = output_;
+    QMetaObject::invokeMethod(out, [out] { out->Close(); }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
 }
 
 void LiveAudio::SetBlockHook(BlockHook hook) {
-    if (device_) device_->SetHook(std::move(hook));
+    if (output_) output_->SetHook(std::move(hook));
 }
 
 }  // namespace liedtaster::ui

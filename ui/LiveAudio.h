@@ -1,9 +1,9 @@
 #pragma once
-// The live instrument on the audio output: a LiveSynth pulled by a
-// QAudioSink with a short buffer, so a key press is heard at once.
+// The live instrument on the audio output: a LiveSynth rendered into a
+// QAudioSink with a short buffer by a thread of its own, so a key press is
+// heard at once whatever the window is busy with.
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +12,11 @@
 
 #include "LiveSynth.h"
 
-class QAudioSink;
+class QThread;
 
 namespace liedtaster::ui {
 
-class LiveSynthDevice;
+class LiveOutput;
 
 class LiveAudio : public QObject {
     Q_OBJECT
@@ -32,13 +32,15 @@ public:
     // Microseconds of audio the output has played since Start: the clock
     // that keeps keys and sound together.
     qint64 PlayedUSecs() const;
-    // The output's buffer: how long a block handed to it waits at most
-    // before it is heard.
+    // The output's buffer, kept full: how long a block handed to it waits
+    // before the sound server takes it.
     qint64 BufferUSecs() const;
+    // Times the output ran dry since Start (heard as a gap).
+    int Underruns() const;
     void Stop();
 
-    // Sees every block as it is handed to the output, on the thread that
-    // pulls it (for measuring the delay from a key to its sound).
+    // Sees every block once it is handed to the output, on the audio
+    // thread (for measuring the delay from a key to its sound).
     using BlockHook = std::function<void(const std::int16_t* interleaved, std::size_t frames)>;
     void SetBlockHook(BlockHook hook);
 
@@ -49,9 +51,8 @@ signals:
 private:
     LiveAudio(std::unique_ptr<audio::LiveSynth> synth, QObject* parent);
     std::unique_ptr<audio::LiveSynth> synth_;
-    QPointer<QAudioSink> sink_;
-    QPointer<LiveSynthDevice> device_;
-    mutable qint64 played_ = 0;  // never goes back, whatever the estimate of the buffer does
+    QThread* thread_ = nullptr;
+    LiveOutput* output_ = nullptr;  // lives in thread_
 };
 
 }  // namespace liedtaster::ui

@@ -104,6 +104,9 @@ TPlayAlongWindow::TPlayAlongWindow(TForm1& form) : QWidget(&form, Qt::Window), f
 
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
+    // The output takes a moment to start playing: it is started before the
+    // first press, so the first notes are neither late nor lost.
+    QTimer::singleShot(0, this, &TPlayAlongWindow::StartAudioOnce);
 }
 
 TPlayAlongWindow::~TPlayAlongWindow() {
@@ -311,7 +314,7 @@ void TPlayAlongWindow::Rebuild() {
         audio_.reset();
         held_.clear();
         audioTried_ = false;
-        EnsureAudio();
+        StartAudioOnce();
     }
     UpdateLabels();
 }
@@ -337,20 +340,14 @@ double TPlayAlongWindow::Now() {
     return now;
 }
 
-void TPlayAlongWindow::EnsureAudio() {
+void TPlayAlongWindow::StartAudioOnce() {
     if (audio_ || audioTried_) return;
     audioTried_ = true;
     QString error;
     const int item = settings_.TemplateItem;
     audio_ = StartAudio ? StartAudio(item, error) : nullptr;
     if (!audio_) {
-        // Said once; everything but the sound works without it. The error
-        // box belongs to the main window: the player goes on here.
-        form_.ShowError(error.isEmpty() ? QStringLiteral("Kein Audioausgabegerät gefunden") : error);
-        if (isVisible()) {
-            raise();
-            activateWindow();
-        }
+        audioError_ = error.isEmpty() ? QStringLiteral("Kein Audioausgabegerät gefunden") : error;
         return;
     }
     audioItem_ = item;
@@ -366,6 +363,19 @@ void TPlayAlongWindow::EnsureAudio() {
         held_.clear();
         form_.ShowError(message);
     });
+}
+
+void TPlayAlongWindow::EnsureAudio() {
+    StartAudioOnce();
+    if (audio_ || audioErrorShown_) return;
+    // Said once; everything but the sound works without it. The error box
+    // belongs to the main window: the player goes on here.
+    audioErrorShown_ = true;
+    form_.ShowError(audioError_);
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
 }
 
 void TPlayAlongWindow::TogglePlay() {

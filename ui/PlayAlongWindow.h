@@ -95,6 +95,10 @@ private:
     void StartPlaying();
     void PausePlaying(bool byPlayer);
     void StopEverything();
+    // Starts the live instrument once; a failure's reason waits for the
+    // first attempt to play.
+    void StartAudioOnce();
+    // The live instrument for playing or a press; its absence said once.
     void EnsureAudio();
     void SoundChanged(int index);
     void OpenOriginalAudio();
@@ -115,7 +119,9 @@ private:
     QTimer timer_;
     std::unique_ptr<LiveAudio> audio_;
     int audioItem_ = -1;            // the template item the live instrument was made for
-    bool audioTried_ = false;       // the missing device is said once, not retried
+    bool audioTried_ = false;       // a missing device is not retried
+    QString audioError_;
+    bool audioErrorShown_ = false;  // and said once
     // The audio clock: its position at the last change and the monotonic time then.
     double audioOffsetMs_ = 0;
     qint64 lastAudioUs_ = -1;

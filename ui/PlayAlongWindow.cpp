@@ -66,7 +66,6 @@ bool HeaderValue(const QString& line, QLatin1String tag, QString& value) {
     return true;
 }
 
-constexpr int kMelodyVolume = 40;   // of the player's loudness: their presses stay on top
 constexpr double kAudioClockGapMs = 100;  // the audio clock runs on this far past its last step
 constexpr double kMediaJumpMs = 300;      // a media position this far off is a seek still settling
 
@@ -351,7 +350,6 @@ void TPlayAlongWindow::StartAudioOnce() {
         return;
     }
     audioItem_ = item;
-    audio_->Synth().SetMelodyVolume(kMelodyVolume);
     lastAudioUs_ = audio_->PlayedUSecs();
     lastAudioChangeMs_ = Clock ? Clock() : 0.0;
     audioOffsetMs_ = std::max(lastNow_, lastAudioChangeMs_) - static_cast<double>(lastAudioUs_) / 1000.0;

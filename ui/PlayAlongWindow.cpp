@@ -110,6 +110,8 @@ TPlayAlongWindow::TPlayAlongWindow(TForm1& form) : QWidget(&form, Qt::Window), f
 
 TPlayAlongWindow::~TPlayAlongWindow() {
     StopEverything();
+    // Also when the window goes with the main window, without closing.
+    UserSettings().setValue(kSizeKey, size());
     LineView->SetSession(nullptr);
 }
 
@@ -736,7 +738,6 @@ void TPlayAlongWindow::ShowBest() {
 
 void TPlayAlongWindow::closeEvent(QCloseEvent* event) {
     StopEverything();
-    UserSettings().setValue(kSizeKey, size());
     QWidget::closeEvent(event);
 }
 

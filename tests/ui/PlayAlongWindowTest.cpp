@@ -461,6 +461,15 @@ private slots:
         QCOMPARE(window->Session().Score().Faults, 0);
         QTest::keyClick(window->TempoBox, Qt::Key_4);
         QCOMPARE(window->TempoBox->value(), 75);
+        // Escape keeps the old tempo and ends the typing too.
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(window->TempoBox, QStringLiteral("13"));
+        QTest::keyClick(window->TempoBox, Qt::Key_Escape);
+        QCOMPARE(window->TempoBox->value(), 75);
+        QCOMPARE(edit->text(), QStringLiteral("75 %"));
+        QTest::keyClick(window->TempoBox, Qt::Key_4);
+        QCOMPARE(edit->text(), QStringLiteral("75 %"));
 
         // Auto-repeat is one press.
         window->TogglePlay();

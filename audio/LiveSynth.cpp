@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -40,8 +41,12 @@ std::int16_t ToSample(float value) {
     return static_cast<std::int16_t>(std::lround(std::clamp(value * 32768.0f, -32768.0f, 32767.0f)));
 }
 
+// Commands waiting for a Render that does not come (the output has
+// stopped) are dropped beyond this, and all notes are let go instead.
+constexpr std::size_t kMaxPending = 4096;
+
 struct Command {
-    enum class Kind { On, Off, AllOff, Volume } kind;
+    enum class Kind { On, Off, AllOff } kind;
     int channel;
     int value;
 };
@@ -58,11 +63,13 @@ struct LiveSynth::Impl {
     // while synthesising.
     std::mutex mutex;
     std::vector<Command> pending;
+    std::atomic<int> melodyController{MelodyController(kDefaultMelodyPercent)};
 
     // Only the rendering thread touches these (and the synth).
     std::vector<Command> applying;
     std::array<std::array<int, 128>, 2> sounding{};  // holders of each key, per channel
     std::vector<float> mix;  // left and right interleaved, before rounding
+    int appliedController = -1;
 
     explicit Impl(const FluidSynth& api) : fs(api) {
         pending.reserve(64);
@@ -76,6 +83,10 @@ struct LiveSynth::Impl {
 
     void Post(Command command) {
         const std::lock_guard lock(mutex);
+        if (pending.size() >= kMaxPending) {
+            pending.clear();
+            pending.push_back({Command::Kind::AllOff, 0, 0});
+        }
         pending.push_back(command);
     }
 
@@ -97,7 +108,6 @@ struct LiveSynth::Impl {
             for (int channel : {kPlayerChannel, kMelodyChannel}) fs.fluid_synth_all_notes_off(synth, channel);
             sounding = {};
             break;
-        case Command::Kind::Volume: fs.fluid_synth_cc(synth, kMelodyChannel, kVolumeController, c.value); break;
         }
     }
 };
@@ -138,7 +148,6 @@ LiveSynth::Created LiveSynth::Create(int templateItem, std::optional<std::filesy
         fs->fluid_synth_program_change(impl->synth, channel, GeneralMidiProgram(templateItem));
     fs->fluid_synth_set_interp_method(impl->synth, -1, FLUID_INTERP_LINEAR);
     fs->fluid_synth_cc(impl->synth, kPlayerChannel, kVolumeController, kFullVolume);
-    fs->fluid_synth_cc(impl->synth, kMelodyChannel, kVolumeController, MelodyController(kDefaultMelodyPercent));
     return {std::unique_ptr<LiveSynth>(new LiveSynth(std::move(impl))), {}};
 }
 
@@ -159,9 +168,7 @@ void LiveSynth::MelodyNoteOff(int midiNote) {
     if (IsKey(midiNote)) impl_->Post({Command::Kind::Off, kMelodyChannel, midiNote});
 }
 void LiveSynth::AllNotesOff() { impl_->Post({Command::Kind::AllOff, 0, 0}); }
-void LiveSynth::SetMelodyVolume(int percent) {
-    impl_->Post({Command::Kind::Volume, kMelodyChannel, MelodyController(percent)});
-}
+void LiveSynth::SetMelodyVolume(int percent) { impl_->melodyController = MelodyController(percent); }
 
 void LiveSynth::Render(std::int16_t* interleaved, std::size_t frames) {
     Impl& d = *impl_;
@@ -171,6 +178,10 @@ void LiveSynth::Render(std::int16_t* interleaved, std::size_t frames) {
     }
     for (const Command& command : d.applying) d.Apply(command);
     d.applying.clear();
+    if (const int controller = d.melodyController; controller != d.appliedController) {
+        d.fs.fluid_synth_cc(d.synth, kMelodyChannel, kVolumeController, controller);
+        d.appliedController = controller;
+    }
     for (std::size_t done = 0; done < frames;) {
         const std::size_t n = std::min(kChunk, frames - done);
         d.fs.fluid_synth_write_float(d.synth, static_cast<int>(n), d.mix.data(), 0, 2, d.mix.data(), 1, 2);

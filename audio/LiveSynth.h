@@ -29,7 +29,7 @@ public:
     void MelodyNoteOn(int midiNote);
     void MelodyNoteOff(int midiNote);
     void AllNotesOff();
-    void SetMelodyVolume(int percent);  // 0 to 100 of the player's loudness
+    void SetMelodyVolume(int percent);  // 0 to 100 of the player's amplitude; 35 until set
 
     // The audio thread: the next frames, 16-bit stereo at SampleRate,
     // left and right interleaved. Always fills all frames.

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -37,24 +38,32 @@ qint64 BytesToUSecs(qint64 bytes) { return bytes / kBytesPerFrame * 1000000 / au
 
 }  // namespace
 
+// What the audio thread tells the window, and the window's hook.
+struct LiveShared {
+    std::atomic<qint64> played{0}, bufferUSecs{0};
+    std::mutex hookMutex;
+    LiveAudio::BlockHook hook;
+};
+
+namespace {
+
 // Lives in the audio thread and keeps the sink's buffer full with what
 // the synth renders. Qt's PulseAudio output pulls 20 ms at a time on a
 // 20 ms timer, and with a short buffer it may never start; writing what
 // the buffer has room for every few milliseconds avoids both.
 class LiveOutput : public QObject {
 public:
-    LiveOutput(audio::LiveSynth& synth, LiveAudio* owner) : synth_(synth), owner_(owner) {}
+    LiveOutput(audio::LiveSynth& synth, LiveShared& shared, LiveAudio* owner)
+        : synth_(synth), shared_(shared), owner_(owner) {}
 
-    // Both in the audio thread.
     bool Open(const QAudioDevice& device, const QAudioFormat& format) {
         sink_ = new QAudioSink(device, format, this);
         sink_->setBufferSize(kBufferMs * audio::SampleRate / 1000 * kBytesPerFrame);
         connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-            if (state == QAudio::IdleState && sink_->error() == QAudio::UnderrunError) ++underruns_;
             if (state != QAudio::StoppedState || sink_->error() == QAudio::NoError) return;
-            // The sink is still inside its own call here: it is closed by
-            // the window's Stop, which hears of it in its own thread (a
-            // queued call to a deleted owner is dropped).
+            // The sink is still inside its own call here: it is closed when
+            // the window's Stop ends the thread (a queued call to a deleted
+            // owner is dropped).
             if (feed_) feed_->stop();
             LiveAudio* owner = owner_;
             QMetaObject::invokeMethod(owner, [owner] {
@@ -65,11 +74,8 @@ public:
             }, Qt::QueuedConnection);
         });
         input_ = sink_->start();
-        if (!input_ || sink_->error() != QAudio::NoError) {
-            Close();
-            return false;
-        }
-        bufferUSecs_ = BytesToUSecs(sink_->bufferSize());
+        if (!input_ || sink_->error() != QAudio::NoError) return false;
+        shared_.bufferUSecs = BytesToUSecs(sink_->bufferSize());
         feed_ = new QTimer(this);
         feed_->setTimerType(Qt::PreciseTimer);
         connect(feed_, &QTimer::timeout, this, &LiveOutput::Feed);
@@ -77,67 +83,83 @@ public:
         Feed();
         return true;
     }
+
     void Close() {
         if (feed_) feed_->stop();
         if (sink_) {
             sink_->disconnect(this);
             sink_->stop();
-            delete sink_;
-            sink_ = nullptr;
-            input_ = nullptr;  // the sink's own
         }
-    }
-
-    // Any thread.
-    qint64 Played() const { return played_; }
-    qint64 BufferUSecs() const { return bufferUSecs_; }
-    int Underruns() const { return underruns_; }
-    void SetHook(LiveAudio::BlockHook hook) {
-        const std::lock_guard lock(hookMutex_);
-        hook_ = std::move(hook);
     }
 
 private:
     void Feed() {
-        if (!sink_) return;
         const auto frames = static_cast<std::size_t>(sink_->bytesFree() / kBytesPerFrame);
         if (frames > 0) {
             block_.resize(2 * frames);  // grows to the buffer's size once
             synth_.Render(block_.data(), frames);
             const auto bytes = static_cast<qint64>(frames) * kBytesPerFrame;
             written_ += std::max<qint64>(0, input_->write(reinterpret_cast<const char*>(block_.data()), bytes));
-            const std::lock_guard lock(hookMutex_);
-            if (hook_) hook_(block_.data(), frames);
+            const std::lock_guard lock(shared_.hookMutex);
+            if (shared_.hook) shared_.hook(block_.data(), frames);
         }
-        // What has been heard: what was written less what still waits in
-        // the buffer. Qt 6.4's PulseAudio output counts what was written;
-        // later ones count what the server has played, less its latency,
-        // which is already the smaller. It never goes back.
-        const qint64 waiting = std::max<qint64>(0, sink_->bufferSize() - sink_->bytesFree());
-        const qint64 heard = std::min(sink_->processedUSecs(), BytesToUSecs(written_) - BytesToUSecs(waiting));
-        played_ = std::max(played_.load(), heard);
+        // What has been heard: the buffer is kept full, so what was
+        // written less the buffer has been taken by the server (whose own
+        // few milliseconds to the loudspeaker Qt does not tell). Qt 6.4's
+        // processedUSecs, the server's read position, runs ahead of that
+        // by up to the buffer on PulseAudio; it only caps the estimate at
+        // the start and after gaps. It never goes back.
+        const qint64 heard = std::min(sink_->processedUSecs(), BytesToUSecs(written_ - sink_->bufferSize()));
+        shared_.played = std::max(shared_.played.load(), heard);
     }
 
     audio::LiveSynth& synth_;
+    LiveShared& shared_;
     LiveAudio* const owner_;
     QAudioSink* sink_ = nullptr;
-    QIODevice* input_ = nullptr;
+    QIODevice* input_ = nullptr;  // the sink's own
     QTimer* feed_ = nullptr;
     std::vector<std::int16_t> block_;
     qint64 written_ = 0;  // bytes since Open
-    std::atomic<qint64> played_{0}, bufferUSecs_{0};
-    std::atomic<int> underruns_{0};
-    std::mutex hookMutex_;
-    LiveAudio::BlockHook hook_;
 };
 
-LiveAudio::LiveAudio(std::unique_ptr<audio::LiveSynth> synth, QObject* parent)
-    : QObject(parent), synth_(std::move(synth)) {}
+// The output is made, run and closed inside the thread's run, so every
+// handover with the window is the thread's start, a promise or its end,
+// which the thread sanitizer sees (it does not see into Qt's queued calls).
+class AudioThread : public QThread {
+public:
+    AudioThread(audio::LiveSynth& synth, LiveShared& shared, LiveAudio* owner, QAudioDevice device,
+                QAudioFormat format)
+        : QThread(owner), synth_(synth), shared_(shared), owner_(owner), device_(std::move(device)),
+          format_(format) {}
 
-LiveAudio::~LiveAudio() {
-    Stop();
-    delete output_;  // its thread has ended
-}
+    // Waits until the output is open or has failed.
+    bool Opened() { return opened_.get_future().get(); }
+
+protected:
+    void run() override {
+        LiveOutput output(synth_, shared_, owner_);
+        const bool opened = output.Open(device_, format_);
+        opened_.set_value(opened);
+        if (opened) exec();  // until Stop; a quit before this returns at once
+        output.Close();
+    }
+
+private:
+    audio::LiveSynth& synth_;
+    LiveShared& shared_;
+    LiveAudio* const owner_;
+    const QAudioDevice device_;
+    const QAudioFormat format_;
+    std::promise<bool> opened_;
+};
+
+}  // namespace
+
+LiveAudio::LiveAudio(std::unique_ptr<audio::LiveSynth> synth, QObject* parent)
+    : QObject(parent), synth_(std::move(synth)), shared_(std::make_unique<LiveShared>()) {}
+
+LiveAudio::~LiveAudio() { Stop(); }
 
 std::unique_ptr<LiveAudio> LiveAudio::Start(int templateItem, QString& error, QObject* parent) {
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
@@ -162,15 +184,11 @@ std::unique_ptr<LiveAudio> LiveAudio::Start(int templateItem, QString& error, QO
     }
 
     std::unique_ptr<LiveAudio> live(new LiveAudio(std::move(created.synth), parent));
-    live->output_ = new LiveOutput(*live->synth_, live.get());
-    live->thread_ = new QThread(live.get());
-    live->thread_->setObjectName(QStringLiteral("LiveAudio"));
-    live->output_->moveToThread(live->thread_);
-    live->thread_->start(QThread::TimeCriticalPriority);
-    bool opened = false;
-    LiveOutput* out = live->output_;
-    QMetaObject::invokeMethod(out, [&] { opened = out->Open(output, format); }, Qt::BlockingQueuedConnection);
-    if (!opened) {
+    auto* thread = new AudioThread(*live->synth_, *live->shared_, live.get(), output, format);
+    live->thread_ = thread;
+    thread->setObjectName(QStringLiteral("LiveAudio"));
+    thread->start(QThread::TimeCriticalPriority);
+    if (!thread->Opened()) {
         error = QStringLiteral("Das Audioausgabegerät %1 kann nicht geöffnet werden").arg(output.description()) +
                 kWithoutSound;
         return nullptr;
@@ -178,20 +196,18 @@ std::unique_ptr<LiveAudio> LiveAudio::Start(int templateItem, QString& error, QO
     return live;
 }
 
-qint64 LiveAudio::PlayedUSecs() const { return output_ ? output_->Played() : 0; }
-qint64 LiveAudio::BufferUSecs() const { return output_ ? output_->BufferUSecs() : 0; }
-int LiveAudio::Underruns() const { return output_ ? output_->Underruns() : 0; }
+qint64 LiveAudio::PlayedUSecs() const { return shared_->played; }
+qint64 LiveAudio::BufferUSecs() const { return shared_->bufferUSecs; }
 
 void LiveAudio::Stop() {
-    if (!thread_ || !thread_->isRunning()) return;
-    LiveOutput* out = output_;
-    QMetaObject::invokeMethod(out, [out] { out->Close(); }, Qt::BlockingQueuedConnection);
+    if (!thread_) return;
     thread_->quit();
     thread_->wait();
 }
 
 void LiveAudio::SetBlockHook(BlockHook hook) {
-    if (output_) output_->SetHook(std::move(hook));
+    const std::lock_guard lock(shared_->hookMutex);
+    shared_->hook = std::move(hook);
 }
 
 }  // namespace liedtaster::ui

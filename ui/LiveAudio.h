@@ -16,7 +16,7 @@ class QThread;
 
 namespace liedtaster::ui {
 
-class LiveOutput;
+struct LiveShared;
 
 class LiveAudio : public QObject {
     Q_OBJECT
@@ -29,14 +29,13 @@ public:
     static std::unique_ptr<LiveAudio> Start(int templateItem, QString& error, QObject* parent = nullptr);
 
     audio::LiveSynth& Synth() { return *synth_; }
-    // Microseconds of audio the output has played since Start: the clock
-    // that keeps keys and sound together.
+    // Microseconds of audio the output has played since Start (what was
+    // handed to it less its buffer): the clock that keeps keys and sound
+    // together.
     qint64 PlayedUSecs() const;
     // The output's buffer, kept full: how long a block handed to it waits
     // before the sound server takes it.
     qint64 BufferUSecs() const;
-    // Times the output ran dry since Start (heard as a gap).
-    int Underruns() const;
     void Stop();
 
     // Sees every block once it is handed to the output, on the audio
@@ -51,8 +50,8 @@ signals:
 private:
     LiveAudio(std::unique_ptr<audio::LiveSynth> synth, QObject* parent);
     std::unique_ptr<audio::LiveSynth> synth_;
+    std::unique_ptr<LiveShared> shared_;  // with the audio thread
     QThread* thread_ = nullptr;
-    LiveOutput* output_ = nullptr;  // lives in thread_
 };
 
 }  // namespace liedtaster::ui

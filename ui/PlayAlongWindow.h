@@ -71,7 +71,8 @@ public:
     void TogglePlay();
     // Reads the main window's conversion anew, keeping the position.
     void Rebuild();
-    // A digit key of the game pressed or released now.
+    // A digit key of the game pressed or released now; keyId tells the
+    // keys apart (a number pad digit is a key of its own).
     void PressDigit(char16_t digit, int keyId);
     void ReleaseDigit(int keyId);
 
@@ -88,7 +89,6 @@ protected:
 
 private:
     void CreateControls();
-    void FilterKeysOf(QWidget* widget);
     bool HandleKey(QObject* watched, QEvent* event);
     PracticeSchedule BuildCurrentSchedule();
     void ReadSongHeader(const std::vector<std::u16string_view>& lines);

@@ -13,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "PlayAlongWindow.h"
 #include "PreviewRenderer.h"
 #include "TextFile.h"
 #include "TimedSong.h"
@@ -86,6 +87,12 @@ QMenu* PreviewMenu::CreateContextMenu(const QPoint& pos) {
     stop->setObjectName(QStringLiteral("PreviewStop"));
     stop->setEnabled(IsPlaying());
     connect(stop, &QAction::triggered, this, &PreviewMenu::Stop);
+    QAction* practise = menu->addAction(QStringLiteral("Mitspielen..."));
+    practise->setObjectName(QStringLiteral("PlayAlongOpen"));
+    // The window comes once the menu has closed.
+    connect(practise, &QAction::triggered, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { OpenPlayAlongWindow(form_); }, Qt::QueuedConnection);
+    });
     return menu;
 }
 

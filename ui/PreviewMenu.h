@@ -1,6 +1,7 @@
 #pragma once
 // "Anhören" and "Anhalten" in the output box's context menu: the current
-// conversion played on the instrument through the audio output.
+// conversion played on the instrument through the audio output; then
+// "Mitspielen...", the practice window.
 
 #include <QObject>
 #include <QPointer>
@@ -20,8 +21,8 @@ public:
     explicit PreviewMenu(TForm1& form);
     ~PreviewMenu() override;
 
-    // Qt's standard entries of the output box, then "Anhören" and
-    // "Anhalten"; pos in the box's viewport. The caller owns the menu.
+    // Qt's standard entries of the output box, then "Anhören", "Anhalten"
+    // and "Mitspielen..."; pos in the box's viewport. The caller owns the menu.
     QMenu* CreateContextMenu(const QPoint& pos);
 
     // Renders the current conversion and starts playing it; problems go to

@@ -352,6 +352,7 @@ void TForm1::OpenSong(const QString& path) {
     const bool boxKeepsLines = BoxKeepsLines(text);
     const QString shown = Q(text);
     std::u16string().swap(decoded.text);
+    openedFile_ = fullPath;
     if (!boxKeepsLines) {
         LoadSongText(shown);
         return;
@@ -369,6 +370,7 @@ void TForm1::Button5Click() {
         return;
     }
     const QString text = clipboard->text();
+    openedFile_.clear();
     LoadSongText(Q(UpToFirstNul(text.toStdU16String())));
 }
 

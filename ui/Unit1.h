@@ -73,6 +73,9 @@ public:
     // A file the user chose (in the dialog or by dropping it): the dialog
     // preselects it next time, then it is opened; errors go to the error box.
     void OpenChosenFile(const QString& path);
+    // Full path of the file whose song the song box holds (edits typed into
+    // the box keep it); empty for a pasted song or none.
+    const QString& OpenedFile() const { return openedFile_; }
 
     // Seam for tests: shows an error message (by default the error box).
     std::function<void(const QString& message)> ShowError;
@@ -91,6 +94,7 @@ private:
     std::array<TEdit*, KeyBoxCount> edits_{};
     bool shownOnce_ = false;
     QString lastOpened_;  // full path of the previously chosen file
+    QString openedFile_;
 };
 
 // Tahoma at 11 pixels: the system's Tahoma, else the metric-compatible clone

@@ -1,6 +1,6 @@
 // "Anhören" and "Anhalten" in the output box's context menu, without an
-// audio device: the entries sit below Qt's own, and neither hangs nor
-// crashes; the missing device reaches the error box.
+// audio device: the entries sit below Qt's own (then "Mitspielen..."), and
+// neither hangs nor crashes; the missing device reaches the error box.
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +50,8 @@ private slots:
     void entriesFollowTheStandardOnes() {
         std::unique_ptr<QMenu> standard(w_->form.Memo2->createStandardContextMenu());
         std::unique_ptr<QMenu> menu(menu_->CreateContextMenu({10, 10}));
-        const QStringList expected = ActionTexts(*standard) + QStringList{"-", "Anhören", "Anhalten"};
+        const QStringList expected =
+            ActionTexts(*standard) + QStringList{"-", "Anhören", "Anhalten", "Mitspielen..."};
         QCOMPARE(ActionTexts(*menu), expected);
         QVERIFY(menu->findChild<QAction*>(QStringLiteral("PreviewPlay"))->isEnabled());
         QVERIFY(!menu->findChild<QAction*>(QStringLiteral("PreviewStop"))->isEnabled());  // nothing plays
@@ -68,8 +69,8 @@ private slots:
         });
         QContextMenuEvent event(QContextMenuEvent::Mouse, {20, 20}, viewport->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(viewport, &event);
-        QVERIFY(seen.size() > 3);
-        QCOMPARE(seen.mid(seen.size() - 3), (QStringList{"-", "Anhören", "Anhalten"}));
+        QVERIFY(seen.size() > 4);
+        QCOMPARE(seen.mid(seen.size() - 4), (QStringList{"-", "Anhören", "Anhalten", "Mitspielen..."}));
     }
 
     // Without an audio device or SoundFont "Anhören" ends in the error box;

@@ -239,15 +239,7 @@ PracticeSchedule TPlayAlongWindow::BuildCurrentSchedule() {
     duet_ = IsDuet(parts_);
     ReadSongHeader(lines);
 
-    settings_ = ConversionSettings{};
-    settings_.Layout = form_.KeyLayout;
-    settings_.Tables.Keys3x7 = form_.Keys3x7;
-    settings_.Tables.Keys2x8 = form_.Keys2x8;
-    settings_.Tables.Keys3x8 = form_.Keys3x8;
-    settings_.OctaveSwitch = form_.CheckBox1->isChecked();
-    settings_.Lyrics = form_.CheckBox2->isChecked();
-    settings_.Tildes = form_.CheckBox3->isChecked();
-    settings_.TemplateItem = form_.ComboBox2->currentIndex();
+    settings_ = form_.CurrentSettings();
     const int part = duet_ ? PartBox->currentIndex() + 1 : 0;
     return BuildSchedule(form_.SongLines, song, parts_, settings_, form_.Transposition, part);
 }

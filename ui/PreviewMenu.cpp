@@ -135,15 +135,7 @@ void PreviewMenu::StartPlaying() {
         form_.ShowError(Q(audio::NoBpmMessage()));
         return;
     }
-    ConversionSettings settings;
-    settings.Layout = form_.KeyLayout;
-    settings.Tables.Keys3x7 = form_.Keys3x7;
-    settings.Tables.Keys2x8 = form_.Keys2x8;
-    settings.Tables.Keys3x8 = form_.Keys3x8;
-    settings.OctaveSwitch = form_.CheckBox1->isChecked();
-    settings.Lyrics = form_.CheckBox2->isChecked();
-    settings.Tildes = form_.CheckBox3->isChecked();
-    settings.TemplateItem = form_.ComboBox2->currentIndex();
+    const ConversionSettings settings = form_.CurrentSettings();
 
     const QAudioDevice output = QMediaDevices::defaultAudioOutput();
     if (output.isNull()) {

@@ -76,6 +76,8 @@ public:
     // Full path of the file whose song the song box holds (edits typed into
     // the box keep it); empty for a pasted song or none.
     const QString& OpenedFile() const { return openedFile_; }
+    // The conversion's settings as the controls hold them.
+    ConversionSettings CurrentSettings() const;
 
     // Seam for tests: shows an error message (by default the error box).
     std::function<void(const QString& message)> ShowError;
@@ -86,7 +88,6 @@ protected:
 private:
     void CreateControls();
     void ShowLayoutBoxes();
-    ConversionSettings CurrentSettings() const;
     // Runs a handler; an error it raises ends it and is shown in the error box.
     void Handle(const std::function<void()>& handler);
     void LoadSongText(const QString& text);

@@ -16,7 +16,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev libgl-dev
           qt6-translations-l10n fonts-wine qt6-multimedia-dev libfluidsynth-dev timgm6mb-soundfont
-          libcli11-dev help2man locales)
+          libcli11-dev help2man locales gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 # dpkg-dev: dpkg-shlibdeps works out the Debian package's dependencies; the
 # rest checks the package as a distribution would.
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev lintian appstream desktop-file-utils man-db

@@ -134,13 +134,14 @@ test)
   (cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
      ctest --output-on-failure -j "$jobs")
 
-  # The parallel collection scan under the thread sanitizer: any report fails
+  # The parallel collection scan and the live instrument (played from one
+  # thread, rendered on another) under the thread sanitizer: any report fails
   # the test, whether it comes from the test program or the command line it runs.
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIEDTASTER_TSAN=ON -DLIEDTASTER_BUILD_UI=OFF \
     -DLIEDTASTER_BUILD_BENCH=OFF
-  cmake --build build-tsan -j "$jobs" --target scan_tests
+  cmake --build build-tsan -j "$jobs" --target scan_tests live_synth_tests
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 exitcode=66" \
-     ctest --output-on-failure -j "$jobs" -R '^Scan\.')
+     ctest --output-on-failure -j "$jobs" -R '^(Scan|Live)\.')
 
   if [ -d fuzz ] && [ -f fuzz/CMakeLists.txt ]; then
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLIEDTASTER_BUILD_FUZZ=ON \

@@ -357,6 +357,10 @@ bool PracticeSession::Ended() const { return ended_; }
 
 int PracticeSession::Line() const {
     const auto& symbols = schedule_.Symbols;
+    // A repeated line stays in view until the jump back, even once its
+    // keys are all played.
+    if (loop_)
+        if (const int line = LoopLine(); line >= 0) return line;
     if (next_ < symbols.size()) return symbols[next_].Line;
     for (std::size_t i = symbols.size(); i-- > 0;)
         if (IsExpected(symbols[i])) return symbols[i].Line;
@@ -364,7 +368,9 @@ int PracticeSession::Line() const {
 }
 
 int PracticeSession::PressIndex() const {
-    return next_ < schedule_.Symbols.size() ? schedule_.Symbols[next_].Index : -1;
+    if (next_ >= schedule_.Symbols.size()) return -1;
+    if (loop_ && LoopLine() != schedule_.Symbols[next_].Line) return -1;  // nothing left in the repeated line
+    return schedule_.Symbols[next_].Index;
 }
 
 PracticeScore PracticeSession::Score() const {

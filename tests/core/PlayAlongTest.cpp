@@ -637,8 +637,10 @@ TEST(PracticeSession, LoopsTheLine) {
     session.SetLoop(true);
     session.Press(u'1', RealAt(1000));
     session.Press(u'2', RealAt(2000));
-    // The pointer is in line 1, but line 0's last note still sounds.
-    EXPECT_EQ(session.Line(), 1);
+    // The pointer is in line 1, but line 0's last note still sounds: line 0
+    // stays in view with nothing left to press.
+    EXPECT_EQ(session.Line(), 0);
+    EXPECT_EQ(session.PressIndex(), -1);
     session.Advance(RealAt(2500));
     EXPECT_DOUBLE_EQ(session.SongMs(), 2500);
     session.Advance(RealAt(2501));

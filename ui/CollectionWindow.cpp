@@ -23,22 +23,13 @@
 
 #include "ClassicControls.h"
 #include "KeyLayouts.h"
+#include "QtText.h"
 #include "SongScan.h"
 #include "Unit1.h"
 
 namespace liedtaster::ui {
 
 namespace {
-
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-template <typename T>
-T* Named(T* object, const QString& name) {
-    object->setObjectName(name);
-    return object;
-}
 
 int ProgressValue(std::size_t count) {
     return static_cast<int>(std::min<std::size_t>(count, INT_MAX));

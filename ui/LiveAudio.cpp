@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PreviewRenderer.h"
+#include "QtText.h"
 
 namespace liedtaster::ui {
 
@@ -29,10 +30,6 @@ constexpr int kBufferMs = 20;
 constexpr int kFeedMs = 2;
 
 const QString kWithoutSound = QStringLiteral("; das Üben geht ohne Klang weiter");
-
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 qint64 BytesToUSecs(qint64 bytes) { return bytes / kBytesPerFrame * 1000000 / audio::SampleRate; }
 

@@ -1,4 +1,5 @@
 #include "PlayAlongView.h"
+#include "QtText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -7,10 +8,6 @@
 namespace liedtaster::ui {
 
 namespace {
-
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Pixel sizes of the current line and of the next, smaller one.
 constexpr int kKeyPixels[2] = {60, 30};

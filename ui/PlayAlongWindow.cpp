@@ -28,6 +28,7 @@
 #include "LiveAudio.h"
 #include "PlayAlongView.h"
 #include "PreviewRenderer.h"
+#include "QtText.h"
 #include "TextFile.h"
 #include "TimedSong.h"
 #include "Unit1.h"
@@ -35,16 +36,6 @@
 namespace liedtaster::ui {
 
 namespace {
-
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-template <typename T>
-T* Named(T* object, const QString& name) {
-    object->setObjectName(name);
-    return object;
-}
 
 QSettings UserSettings() {
     return QSettings(QStringLiteral("Liedtaster"), QStringLiteral("Liedtaster"));

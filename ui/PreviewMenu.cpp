@@ -15,19 +15,12 @@
 
 #include "PlayAlongWindow.h"
 #include "PreviewRenderer.h"
+#include "QtText.h"
 #include "TextFile.h"
 #include "TimedSong.h"
 #include "Unit1.h"
 
 namespace liedtaster::ui {
-
-namespace {
-
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 // The sink pulls the preview from here; it is rendered as it is played.
 class PreviewDevice : public QIODevice {

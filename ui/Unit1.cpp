@@ -19,6 +19,7 @@
 #include "ErrorBox.h"
 #include "IntegerText.h"
 #include "Messages.h"
+#include "QtText.h"
 #include "SongBytes.h"
 #include "SongSource.h"
 #include "TextFile.h"
@@ -27,10 +28,6 @@
 namespace liedtaster::ui {
 
 namespace {
-
-QString Q(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 struct KeyGroup {
     int number;
@@ -54,12 +51,6 @@ bool BoxKeepsLines(std::u16string_view text) {
     return std::none_of(text.begin(), text.end(), [](char16_t c) {
         return c >= 0xFDD0 && (c <= 0xFDD1 || c == 0xFEFF || c == 0xFFFE);
     });
-}
-
-template <typename T>
-T* Named(T* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
 }
 
 }  // namespace

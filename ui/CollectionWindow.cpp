@@ -23,6 +23,7 @@
 
 #include "ClassicControls.h"
 #include "KeyLayouts.h"
+#include "Look.h"
 #include "QtText.h"
 #include "SongScan.h"
 #include "Unit1.h"
@@ -223,13 +224,7 @@ TCollectionWindow::TCollectionWindow(TForm1& form, TCollectionHost& host)
     : QWidget(nullptr, Qt::Window), form_(form), host_(host) {
     setObjectName(QStringLiteral("CollectionWindow"));
     setWindowTitle(QStringLiteral("Liedsammlung"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_QuitOnClose, false);  // closing the main window ends the program
-    setFont(ClassicFont());
-    QPalette face = palette();
-    face.setColor(QPalette::Window, QColor(240, 240, 240));  // button face, as the main window
-    setPalette(face);
-    setAutoFillBackground(true);
+    SetUpSideWindow(*this);
     CreateControls();
     resize(980, 560);
 }

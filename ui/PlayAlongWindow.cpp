@@ -26,6 +26,7 @@
 #include <new>
 
 #include "LiveAudio.h"
+#include "Look.h"
 #include "PlayAlongView.h"
 #include "PreviewRenderer.h"
 #include "QtText.h"
@@ -64,13 +65,7 @@ constexpr double kMediaJumpMs = 300;      // a media position this far off is a 
 
 TPlayAlongWindow::TPlayAlongWindow(TForm1& form) : QWidget(&form, Qt::Window), form_(form) {
     setObjectName(QStringLiteral("Mitspielen"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_QuitOnClose, false);  // closing the main window ends the program
-    setFont(ClassicFont());
-    QPalette face = palette();
-    face.setColor(QPalette::Window, QColor(240, 240, 240));  // button face, as the main window
-    setPalette(face);
-    setAutoFillBackground(true);
+    SetUpSideWindow(*this);
 
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();

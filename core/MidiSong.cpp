@@ -146,13 +146,21 @@ constexpr int kPercussionChannel = 9;  // channel 10 as users count
 
 using VoiceKey = std::pair<int, int>;  // track, channel (0 to 15)
 
+// For choosing the melody voice, a voice's note-ons within a 32nd note
+// (division / 8 ticks) of an onset's first note belong to that onset: a
+// chord strummed a few ticks apart is one onset, as a chord on one tick is,
+// so it cannot outnumber a line sung one note at a time.
+bool JoinsOnset(std::int64_t onsetTick, std::int64_t tick, std::int64_t division) {
+    return onsetTick >= 0 && (tick - onsetTick) * 8 <= division;
+}
+
 struct VoiceStats {
     int notes = 0;
     int lowestKey = 127, highestKey = 0;
-    int starts = 0;        // ticks where a note starts: a chord is one start
-    int singleStarts = 0;  // ticks where exactly one note starts
-    std::int64_t lastStart = -1;
-    int notesAtLastStart = 0;
+    int starts = 0;        // onsets: a chord is one start
+    int singleStarts = 0;  // onsets of exactly one note
+    std::int64_t onsetTick = -1;  // the first note-on of the latest onset
+    int notesInOnset = 0;
 };
 
 struct TextEvent {
@@ -187,14 +195,15 @@ std::optional<MidiFacts> GatherFacts(std::string_view bytes) {
             if (channel == kPercussionChannel) return;
             VoiceStats& v = f.voices[{e.track, channel}];
             ++v.notes;
-            // One track's events come in time order: a start is new when its tick is.
-            if (v.lastStart != e.tick) {
-                if (v.notesAtLastStart == 1) ++v.singleStarts;
+            // One track's events come in time order, so an onset ends at the
+            // first note-on beyond its reach.
+            if (!JoinsOnset(v.onsetTick, e.tick, f.header.division)) {
+                if (v.notesInOnset == 1) ++v.singleStarts;
                 ++v.starts;
-                v.lastStart = e.tick;
-                v.notesAtLastStart = 0;
+                v.onsetTick = e.tick;
+                v.notesInOnset = 0;
             }
-            ++v.notesAtLastStart;
+            ++v.notesInOnset;
             v.lowestKey = std::min<int>(v.lowestKey, e.data1);
             v.highestKey = std::max<int>(v.highestKey, e.data1);
         } else if (e.kind == EventKind::Meta) {
@@ -217,7 +226,7 @@ std::optional<MidiFacts> GatherFacts(std::string_view bytes) {
     });
     if (!ok) return std::nullopt;
     for (auto& [key, v] : f.voices)
-        if (v.notesAtLastStart == 1) ++v.singleStarts;
+        if (v.notesInOnset == 1) ++v.singleStarts;
     // Into time order; stable, so each track's events keep their file order.
     // Texts of one track are in order already, and sorting needs a copy.
     const auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
@@ -384,7 +393,9 @@ private:
     int matched_ = 0;
 };
 
-// Of every voice (in keys order), the syllables its note starts match.
+// Of every voice (in keys order), the syllables its onsets match. An onset
+// is matched at its top note's time (the earlier of equal ones): the top
+// note stands for the chord, as it does in the voice's notes.
 std::vector<int> MatchSyllables(std::string_view bytes, const MidiFacts& f, const std::vector<VoiceKey>& keys,
                                 const std::vector<Syllable>& syllables) {
     std::vector<std::int64_t> syllables8;
@@ -393,20 +404,39 @@ std::vector<int> MatchSyllables(std::string_view bytes, const MidiFacts& f, cons
     std::sort(syllables8.begin(), syllables8.end());
     struct Voice {
         SyllableMatcher matcher;
-        std::int64_t lastStart = -1;
+        std::int64_t onsetTick = -1;
+        std::int64_t topTick = 0;
+        int topKey = -1;
+        // Top ticks strictly increase: the next onset starts beyond this one's reach.
+        void EndOnset() {
+            if (onsetTick >= 0) matcher.Start(topTick);
+        }
     };
+    const std::int64_t division = f.header.division;
     std::map<VoiceKey, Voice> voices;
-    for (const auto& key : keys) voices.emplace(key, Voice{SyllableMatcher(syllables8, f.header.division)});
+    for (const auto& key : keys) voices.emplace(key, Voice{SyllableMatcher(syllables8, division)});
     SmfHeader header;
     WalkSmf(bytes, header, [&](const SmfEvent& e) {
         if (!IsNoteOn(e)) return;
         const auto found = voices.find({e.track, e.status & 0x0F});
-        if (found == voices.end() || found->second.lastStart == e.tick) return;  // percussion; a chord's later notes
-        found->second.lastStart = e.tick;
-        found->second.matcher.Start(e.tick);
+        if (found == voices.end()) return;  // percussion
+        Voice& v = found->second;
+        if (!JoinsOnset(v.onsetTick, e.tick, division)) {
+            v.EndOnset();
+            v.onsetTick = e.tick;
+            v.topKey = -1;
+        }
+        if (e.data1 > v.topKey) {
+            v.topKey = e.data1;
+            v.topTick = e.tick;
+        }
     });
     std::vector<int> matched;
-    for (const auto& key : keys) matched.push_back(voices.at(key).matcher.Matched());
+    for (const auto& key : keys) {
+        Voice& v = voices.at(key);
+        v.EndOnset();
+        matched.push_back(v.matcher.Matched());
+    }
     return matched;
 }
 
@@ -437,8 +467,8 @@ bool NamesMelody(std::u16string name) {
 }
 
 // Without lyrics: the first voice whose track name says it is the melody;
-// else the one with the most starts outside chords (a tick where two or more
-// of its notes start counts for none), ties to the earlier voice.
+// else the one with the most starts outside chords (an onset of two or more
+// notes counts for none), ties to the earlier voice.
 std::size_t VoiceWithoutLyrics(const MidiFacts& f, const std::vector<VoiceKey>& keys, const TextDecoder& decode) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto name = f.trackNames.find(keys[i].first);

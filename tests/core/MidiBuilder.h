@@ -47,6 +47,17 @@ struct Track {
     Track& Note(std::uint32_t tick, std::uint32_t length, int key, int channel = 0) {
         return On(tick, key, channel).Off(tick + length, key, channel);
     }
+    // A chord strummed from the first key on, each next key `apart` ticks later,
+    // all ending together.
+    Track& Strum(std::uint32_t tick, std::uint32_t length, std::initializer_list<int> keys, std::uint32_t apart,
+                 int channel = 0) {
+        std::uint32_t at = tick;
+        for (int key : keys) {
+            On(at, key, channel).Off(tick + length, key, channel);
+            at += apart;
+        }
+        return *this;
+    }
     Track& Meta(std::uint32_t tick, int type, const std::string& data) {
         return Raw(tick, Bytes({0xFF, type}) + Vlq(static_cast<std::uint32_t>(data.size())) + data);
     }

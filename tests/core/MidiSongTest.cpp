@@ -364,7 +364,7 @@ TEST(MidiSong, SyllablesMatchedByAVoice) {
         // The first syllable takes the earlier of two starts as near, the
         // second the later one.
         {"between two starts", {0, 100}, {50, 55}, 2},
-        {"the nearest start, later ones left to later syllables", {0, 40, 90}, {30, 80}, 2},
+        {"the nearest start, later ones left to later syllables", {0, 70, 140}, {50, 120}, 2},
     };
     for (const auto& c : cases) {
         Track voice, words;
@@ -375,6 +375,70 @@ TEST(MidiSong, SyllablesMatchedByAVoice) {
         EXPECT_TRUE(list.lyrics) << c.name;
         EXPECT_EQ(list.voices[0].syllables, c.matched) << c.name;
     }
+}
+
+TEST(MidiSong, NotesWithinA32ndAreOneOnset) {
+    // One voice's notes as (tick, key), the syllables' ticks, and how many of
+    // them the voice matches: notes up to a 32nd note (60 ticks) after an
+    // onset's first note join it, and its top note's time is matched.
+    struct Note {
+        std::uint32_t tick;
+        int key;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Note> notes;
+        std::vector<std::uint32_t> syllables;
+        int matched;
+    };
+    const Case cases[] = {
+        {"a strum up to a 32nd note long is one onset", {{0, 60}, {30, 64}, {60, 67}}, {0, 60}, 1},
+        {"a note after that starts the next onset", {{0, 60}, {61, 64}}, {0, 61}, 2},
+        {"reach counts from the onset's first note, not the last", {{0, 60}, {40, 64}, {80, 67}}, {40, 80}, 2},
+        {"matched at the top note's time, strummed up", {{0, 60}, {50, 72}}, {110}, 1},
+        {"matched at the top note's time, strummed down", {{0, 72}, {50, 60}}, {110}, 0},
+        {"of equal top notes the earlier", {{0, 67}, {50, 67}}, {110}, 0},
+    };
+    for (const auto& c : cases) {
+        Track voice, words;
+        for (const Note& n : c.notes) voice.Note(n.tick, 30, n.key);
+        for (std::uint32_t tick : c.syllables) words.Lyric(tick, "la");
+        const MidiVoices list = ListMidiVoices(Smf(1, 480, {voice, words}), u"lied.mid");
+        ASSERT_EQ(list.voices.size(), 1u) << c.name;
+        EXPECT_EQ(list.voices[0].notes, static_cast<int>(c.notes.size())) << c.name;
+        EXPECT_EQ(list.voices[0].syllables, c.matched) << c.name;
+    }
+}
+
+TEST(MidiSong, StrummedAccompanimentLosesToTheSungLine) {
+    // Two bars at division 480 with no track named as sung: a guitar strums
+    // six strings 10 ticks apart on every eighth (96 notes, each on its own
+    // tick), a line plays quarter notes (8). Counted note by note, the guitar
+    // had 96 starts outside chords to the line's 8; as 16 chords it has none.
+    Track guitar, line, words;
+    guitar.Name("Gitarre");
+    line.Name("Floete");
+    for (std::uint32_t eighth = 0; eighth < 16; ++eighth)
+        guitar.Strum(eighth * 240, 230, {40, 45, 50, 55, 59, 64}, 10, 1);
+    for (std::uint32_t quarter = 0; quarter < 8; ++quarter) {
+        line.Note(quarter * 480, 480, 67 + static_cast<int>(quarter % 3), 2);
+        words.Lyric(quarter * 480, "la");
+    }
+    const std::string unsung = Smf(1, 480, {guitar, line});
+    const MidiVoices list = ListMidiVoices(unsung, u"lied.mid");
+    ASSERT_EQ(list.voices.size(), 2u);
+    EXPECT_FALSE(list.lyrics);
+    EXPECT_EQ(list.voices[0].notes, 96);
+    EXPECT_EQ(list.melody, 2);
+    const std::string firstNotes = ": 0 4 7 ~\n: 4 4 8 ~\n";
+    EXPECT_EQ(Body(Convert(unsung)).substr(0, firstNotes.size()), firstNotes);
+
+    // With lyrics on the line's notes the line is chosen as well: the guitar's
+    // strums reach every syllable, but twice as many onsets lower its balance.
+    const MidiVoices sung = ListMidiVoices(Smf(1, 480, {guitar, line, words}), u"lied.mid");
+    ASSERT_TRUE(sung.lyrics);
+    EXPECT_EQ(sung.voices[0].syllables, 8);
+    EXPECT_EQ(sung.melody, 2);
 }
 
 TEST(MidiSong, MelodyWithLyricsSingsOneNotePerSyllable) {

@@ -191,6 +191,33 @@ SimulatedInstrument::Sound SimulatedInstrument::Press(char16_t digit) {
     return sound;
 }
 
+std::optional<double> PlayheadAt(const PracticeLine& line, double songMs, double leadInMs) {
+    if (!std::isfinite(songMs)) return std::nullopt;
+    int started = -1;  // the last timed note that has started
+    for (std::size_t n = 0; n < line.Notes.size(); ++n) {
+        const PracticeNote& note = line.Notes[n];
+        if (!note.Timed || !std::isfinite(note.StartMs)) continue;
+        const int index = static_cast<int>(n);
+        if (note.StartMs <= songMs) {
+            started = index;
+            continue;
+        }
+        if (started < 0) {
+            const double lead = std::isfinite(leadInMs) && leadInMs > 0 ? leadInMs : 0;
+            const double fraction = lead > 0 ? std::clamp(1 - (note.StartMs - songMs) / lead, 0.0, 1.0) : 0.0;
+            return index - 1 + fraction;
+        }
+        const double from = line.Notes[static_cast<std::size_t>(started)].StartMs;
+        return started + (index - started) * (songMs - from) / (note.StartMs - from);
+    }
+    if (started < 0) return std::nullopt;
+    const PracticeNote& last = line.Notes[static_cast<std::size_t>(started)];
+    const double fraction = std::isfinite(last.DurationMs) && last.DurationMs > 0
+                                ? std::clamp((songMs - last.StartMs) / last.DurationMs, 0.0, 1.0)
+                                : 1.0;
+    return started + fraction;
+}
+
 int PracticeScore::HitPercent(int expected) const {
     if (expected <= 0 || Hits <= 0) return 0;
     const long long percent = 100LL * Hits / expected;
@@ -243,19 +270,22 @@ void PracticeSession::SetTempo(int percent, double realMs) {
     tempo_ = std::clamp(percent, 25, 150);
 }
 
-void PracticeSession::SetLoop(bool loop) { loop_ = loop; }
+void PracticeSession::SetLoop(bool loop) {
+    loop_ = loop;
+    if (loop) rated_ = false;
+}
 void PracticeSession::SetWait(bool wait) { wait_ = wait; }
 
 void PracticeSession::Play(double realMs) {
     if (playing_ || !std::isfinite(realMs)) return;
     if (ended_) Restart();
-    const bool nothingJudged = std::all_of(states_.begin(), states_.end(),
-                                           [](const SymbolState& s) { return s.Result == SymbolResult::Pending; });
-    if (nothingJudged && songMs_ <= 0) {
+    if (songMs_ <= 0) {
+        // From the start: nothing of an earlier run is kept.
+        AllOff();
+        ResetScore();
+        FreshPass(NextExpected(0));
         songMs_ = -4 * schedule_.QuarterMs;
         melodyFrom_ = std::nextafter(songMs_, -Infinity);
-        instrument_.Reset(next_ < schedule_.Symbols.size() ? schedule_.Symbols[next_].OctaveBefore
-                                                           : schedule_.StartOctave);
     }
     playing_ = true;
     anchorSongMs_ = songMs_;
@@ -281,12 +311,12 @@ void PracticeSession::Seek(double songMs) {
     anchorSongMs_ = songMs_;
     anchorRealMs_ = lastRealMs_;
     ended_ = false;
+    if (songMs_ > 0) rated_ = false;
 }
 
 void PracticeSession::Restart() {
     AllOff();
-    hits_ = misses_ = faults_ = early_ = late_ = due_ = 0;
-    std::fill(lineTrouble_.begin(), lineTrouble_.end(), 0);
+    ResetScore();
     songMs_ = 0;
     playing_ = ended_ = false;
     FreshPass(NextExpected(0));
@@ -381,6 +411,7 @@ PracticeScore PracticeSession::Score() const {
     score.Early = early_;
     score.Late = late_;
     score.Due = due_;
+    score.Switches = switches_;
     int worst = 0;
     for (std::size_t l = 0; l < lineTrouble_.size(); ++l) {
         if (lineTrouble_[l] > worst) {
@@ -394,6 +425,17 @@ PracticeScore PracticeSession::Score() const {
 int PracticeSession::Expected() const {
     return static_cast<int>(
         std::count_if(schedule_.Symbols.begin(), schedule_.Symbols.end(), IsExpected));
+}
+
+int PracticeSession::ExpectedSwitches() const {
+    return static_cast<int>(std::count_if(schedule_.Symbols.begin(), schedule_.Symbols.end(),
+                                          [](const DueSymbol& s) { return s.Kind == SymbolKind::Switch; }));
+}
+
+std::optional<double> PracticeSession::Playhead() const {
+    const int line = Line();
+    if (line < 0 || static_cast<std::size_t>(line) >= schedule_.Lines.size()) return std::nullopt;
+    return PlayheadAt(schedule_.Lines[static_cast<std::size_t>(line)], songMs_, 4 * schedule_.QuarterMs);
 }
 
 double PracticeSession::EndAt() const {
@@ -483,10 +525,7 @@ void PracticeSession::Forward(double target) {
     }
     songMs_ = target;
     for (std::size_t i = 0; i < symbols.size(); ++i) {
-        if (!counted_[i] && IsExpected(symbols[i]) && symbols[i].TimeMs <= songMs_) {
-            counted_[i] = 1;
-            ++due_;
-        }
+        if (!counted_[i] && IsExpected(symbols[i]) && symbols[i].TimeMs <= songMs_) CountDue(i);
     }
     Melody(songMs_);
 }
@@ -554,18 +593,31 @@ void PracticeSession::Judge(std::size_t symbol, SymbolResult result, double offs
     SymbolState& state = states_[symbol];
     state.Result = result;
     state.OffsetMs = offsetMs;
-    if (!counted_[symbol]) {
-        counted_[symbol] = 1;
-        ++due_;
-    }
+    if (!counted_[symbol]) CountDue(symbol);
+    const bool isSwitch = schedule_.Symbols[symbol].Kind == SymbolKind::Switch;
     if (result == SymbolResult::Hit) {
         ++hits_;
+        if (isSwitch) ++switches_.Hits;
         if (offsetMs < 0) ++early_;
         if (offsetMs > 0) ++late_;
     } else {
         ++misses_;
+        if (isSwitch) ++switches_.Misses;
         AddTrouble(schedule_.Symbols[symbol].Line);
     }
+}
+
+void PracticeSession::CountDue(std::size_t symbol) {
+    counted_[symbol] = 1;
+    ++due_;
+    if (schedule_.Symbols[symbol].Kind == SymbolKind::Switch) ++switches_.Due;
+}
+
+void PracticeSession::ResetScore() {
+    hits_ = misses_ = faults_ = early_ = late_ = due_ = 0;
+    switches_ = {};
+    std::fill(lineTrouble_.begin(), lineTrouble_.end(), 0);
+    rated_ = !loop_;
 }
 
 void PracticeSession::Fault(bool inWindow) {

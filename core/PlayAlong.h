@@ -110,12 +110,25 @@ struct SymbolState {
 };
 
 struct PracticeScore {
+    // Hits, Misses and Due count every expected symbol, keys and octave
+    // switches; Switches counts the switches among them, which the player
+    // is told apart from the keys (a switch plays no note).
     int Hits = 0, Misses = 0, Faults = 0, Early = 0, Late = 0;
     int Due = 0;  // symbols that have come due so far (hit, missed, or past their time)
+    struct Count {
+        int Hits = 0, Misses = 0, Due = 0;
+    } Switches;
     int WorstLine = -1;  // the line with the most misses and faults; -1 for none
     // Hits per expected symbol of the song, 0 to 100, rounded down.
     int HitPercent(int expected) const;
 };
+
+// Where songMs stands in a line, in notes: n at the start of note n, running
+// on evenly to the start of the next timed note (untimed notes are passed
+// over), to n + 1 at the end of the last timed note n. It comes in over
+// leadInMs before the first timed note f, from f - 1. None for a line
+// without timed notes or a time that is no number.
+std::optional<double> PlayheadAt(const PracticeLine& line, double songMs, double leadInMs);
 
 // A press judged against the schedule.
 struct PressOutcome {
@@ -149,14 +162,16 @@ public:
     void SetLoop(bool loop);
     void SetWait(bool wait);
 
-    // Starts or resumes; from the beginning (song time at or before 0, no
-    // symbol judged) with one bar of count-in; after the end, afresh.
+    // Starts or resumes. From the beginning (song time at or before 0) and
+    // after the end it is a fresh run: the score starts at nothing and one
+    // bar of count-in comes first.
     void Play(double realMs);
     void Pause(double realMs);
     bool Playing() const { return playing_; }
     // While paused: song time (within 0 to EndMs) and pointers to the first
     // symbol at or after songMs; the symbols' states start afresh, those
     // passed over never come due, the instrument takes the octave there.
+    // Away from the start the run becomes a practice run (not Rated).
     void Seek(double songMs);
     // Back to the start, paused, with a fresh score.
     void Restart();
@@ -184,6 +199,13 @@ public:
     const std::vector<SymbolState>& States() const { return states_; }
     PracticeScore Score() const;
     int Expected() const;   // symbols the player must press in the whole song
+    int ExpectedSwitches() const;  // the octave switches among them
+    // The run may set the best result: it began at the song's start and has
+    // neither jumped (a seek) nor repeated a line since.
+    bool Rated() const { return rated_; }
+    // PlayheadAt for the line in view (Line()) at the song time, coming in
+    // over the count-in's bar.
+    std::optional<double> Playhead() const;
 
 private:
     struct MelodyNote {
@@ -208,6 +230,8 @@ private:
     void JumpBack(int line, double realMs);
     void Melody(double to);
     void AllOff();
+    void ResetScore();
+    void CountDue(std::size_t symbol);
     void Judge(std::size_t symbol, SymbolResult result, double offsetMs);
     void Fault(bool inWindow);
     void AddTrouble(int line);
@@ -229,8 +253,10 @@ private:
     double lastDueMs_ = 0;
     int tempo_ = 100;
     bool loop_ = false, wait_ = false, playing_ = false, ended_ = false;
+    bool rated_ = true;
     std::size_t next_ = 0;  // next expected symbol (skips "X")
     int hits_ = 0, misses_ = 0, faults_ = 0, early_ = 0, late_ = 0, due_ = 0;
+    PracticeScore::Count switches_;
 };
 
 }  // namespace liedtaster

@@ -921,6 +921,173 @@ TEST(PracticeSession, OddSchedules) {
     EXPECT_EQ(nothing.PressIndex(), -1);
 }
 
+// Starting from 0:00 is a fresh run, however the song got there; only a run
+// from the start without a seek or the line loop may set the best result.
+TEST(PracticeSession, FreshRunsFromTheStart) {
+    const struct {
+        const char* name;
+        void (*before)(PracticeSession&);  // after one hit and one miss, paused at 2700
+        bool fresh, rated;
+    } cases[] = {
+        {"resumed", [](PracticeSession&) {}, false, true},
+        {"seek to the start", [](PracticeSession& s) { s.Seek(0); }, true, true},
+        {"seek before the start", [](PracticeSession& s) { s.Seek(-300); }, true, true},
+        {"seek back into the song", [](PracticeSession& s) { s.Seek(900); }, false, false},
+        {"seek away and back to the start", [](PracticeSession& s) { s.Seek(3000); s.Seek(0); }, true, true},
+        {"restart", [](PracticeSession& s) { s.Restart(); }, true, true},
+        {"loop on", [](PracticeSession& s) { s.SetLoop(true); }, false, false},
+        {"loop on and off, then from the start",
+         [](PracticeSession& s) { s.SetLoop(true); s.SetLoop(false); s.Seek(0); }, true, true},
+        {"from the start with the loop on", [](PracticeSession& s) { s.SetLoop(true); s.Seek(0); }, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PracticeSession session = Started();
+        session.Press(u'1', RealAt(1000));
+        session.Press(u'3', RealAt(1050));
+        session.Pause(RealAt(2700));  // "2" missed
+        ASSERT_EQ(session.Score().Hits, 1);
+        c.before(session);
+        session.Play(100000);
+        const PracticeScore score = session.Score();
+        EXPECT_EQ(score.Hits + score.Misses + score.Faults + score.Due, c.fresh ? 0 : 5);
+        EXPECT_EQ(score.WorstLine, c.fresh ? -1 : 0);
+        EXPECT_EQ(session.SongMs(), c.fresh ? -2000.0 : session.SongMs());
+        if (c.fresh) {  // and the run plays as the first one did
+            EXPECT_EQ(session.Line(), 0);
+            EXPECT_EQ(session.PressIndex(), 0);
+            EXPECT_EQ(session.Press(u'1', 103000).Judged, PressOutcome::Kind::Hit);
+        }
+        EXPECT_EQ(session.Rated(), c.rated);
+    }
+
+    // Paused in the count-in and played on: counted in again, still rated
+    // at the end; played after the end: fresh.
+    PracticeSession counting = Started();
+    counting.Pause(500);
+    counting.Play(500);
+    counting.Advance(RealAt(5000) + 500);
+    EXPECT_TRUE(counting.Ended());
+    EXPECT_TRUE(counting.Rated());
+    EXPECT_EQ(counting.Score().Misses, 4);
+    counting.Play(200000);
+    EXPECT_EQ(counting.Score().Misses, 0);
+    EXPECT_TRUE(counting.Rated());
+}
+
+// Octave switches are judged like keys but counted apart from them.
+TEST(PracticeSession, CountsSwitchesApart) {
+    // kWorked's line 2: "9" "1", then "8" "8" "7" and an "X", due at 1600
+    // and 1800; the playing starts at the line's first switch.
+    PracticeSession session(SongFixture(kWorked).Schedule(Organ()));
+    EXPECT_EQ(session.Expected(), 7);
+    EXPECT_EQ(session.ExpectedSwitches(), 3);
+    session.SetWait(true);
+    session.Seek(1600);
+    session.Play(0);
+    session.Advance(10);
+    EXPECT_EQ(session.Press(u'9', 20).Judged, PressOutcome::Kind::Hit);
+    EXPECT_EQ(session.Press(u'1', 30).Judged, PressOutcome::Kind::Hit);
+    EXPECT_EQ(session.Press(u'7', 400).Judged, PressOutcome::Kind::Fault);  // a key where a switch is due
+    EXPECT_EQ(session.Press(u'8', 410).Judged, PressOutcome::Kind::Hit);
+    PracticeScore score = session.Score();
+    EXPECT_EQ(score.Hits, 3);
+    EXPECT_EQ(score.Due, 5);
+    EXPECT_EQ(score.Faults, 1);
+    EXPECT_EQ(score.Switches.Hits, 2);
+    EXPECT_EQ(score.Switches.Due, 3);
+    EXPECT_EQ(score.Switches.Misses, 0);
+
+    // Without waiting, switches left alone are missed with their key.
+    PracticeSession missing(SongFixture(kWorked).Schedule(Organ()));
+    missing.Seek(1600);
+    missing.Play(0);
+    missing.Advance(5000);
+    score = missing.Score();
+    EXPECT_EQ(score.Misses, 5);
+    EXPECT_EQ(score.Switches.Misses, 3);
+    EXPECT_EQ(score.Switches.Due, 3);
+    EXPECT_EQ(score.Switches.Hits, 0);
+}
+
+// --- The playhead --------------------------------------------------------------
+
+// A line of four notes: at 1000 (400 long), 2000 (untimed, shown), 3000 (500
+// long) and 3600 (200 long). The playhead reaches each timed note's place at
+// its start and passes the untimed one evenly.
+TEST(PlayheadAt, FollowsTheSongTime) {
+    PracticeLine line;
+    line.Notes.resize(4);
+    line.Notes[0].StartMs = 1000, line.Notes[0].DurationMs = 400;
+    line.Notes[1].Timed = false;
+    line.Notes[2].StartMs = 3000, line.Notes[2].DurationMs = 500;
+    line.Notes[3].StartMs = 3600, line.Notes[3].DurationMs = 200;
+    const struct {
+        double songMs, leadIn, playhead;
+    } cases[] = {
+        {-5000, 2000, -1},  {-1000, 2000, -1}, {0, 2000, -0.5}, {999, 2000, -0.0005}, {500, 0, -1},
+        {1000, 2000, 0},    {1500, 2000, 0.5}, {2000, 2000, 1}, {3000, 2000, 2},       {3300, 2000, 2.5},
+        {3600, 2000, 3},    {3700, 2000, 3.5}, {3800, 2000, 4}, {90000, 2000, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.songMs);
+        const auto playhead = PlayheadAt(line, c.songMs, c.leadIn);
+        ASSERT_TRUE(playhead);
+        EXPECT_NEAR(*playhead, c.playhead, 1e-9);
+    }
+    EXPECT_FALSE(PlayheadAt(line, std::nan(""), 2000));
+
+    // Untimed notes before the first timed one: it comes in across them.
+    line.Notes[0].Timed = false;
+    EXPECT_NEAR(*PlayheadAt(line, 2500, 1000), 1.5, 1e-9);
+    EXPECT_NEAR(*PlayheadAt(line, 3000, 1000), 2, 1e-9);
+    // A last note without length: the end at once.
+    line.Notes[3].DurationMs = 0;
+    EXPECT_NEAR(*PlayheadAt(line, 3600, 1000), 4, 1e-9);
+    // Nothing timed, nothing to follow.
+    for (PracticeNote& note : line.Notes) note.Timed = false;
+    EXPECT_FALSE(PlayheadAt(line, 3000, 1000));
+    EXPECT_FALSE(PlayheadAt(PracticeLine{}, 3000, 1000));
+}
+
+// The session's playhead runs through the line in view with the song time,
+// at any tempo, and stops with the time while waiting.
+TEST(PracticeSession, PlayheadMovesThroughTheLineInView) {
+    for (const int tempo : {100, 50, 150}) {
+        for (const bool wait : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << tempo << (wait ? " waiting" : ""));
+            PracticeSession session(TwoLines());
+            session.SetTempo(tempo, 0);
+            session.SetWait(wait);
+            session.Play(0);
+            // It comes in over the bar before "1" (due at 1000), is at "1"
+            // when it is due, and half way to "2" (at 2000) at 1500.
+            const struct {
+                double songMs, playhead;
+            } steps[] = {{-2000, -1}, {-1000, -1}, {0, -0.5}, {500, -0.25}, {1000, 0}};
+            for (const auto& step : steps) {
+                session.Advance(RealAt(step.songMs, tempo));
+                EXPECT_NEAR(*session.Playhead(), step.playhead, 1e-9) << step.songMs;
+            }
+            session.Advance(RealAt(1500, tempo));
+            EXPECT_NEAR(*session.Playhead(), wait ? 0 : 0.5, 1e-9);  // waiting stays at "1"
+            if (wait) {
+                session.Press(u'1', RealAt(1500, tempo));
+                session.Advance(RealAt(1500, tempo) + 250 * 100.0 / tempo);
+                EXPECT_NEAR(*session.Playhead(), 0.25, 1e-9);  // on from "1"
+            }
+        }
+    }
+    // In the next line before its first note: coming in from its left.
+    PracticeSession session = Started();
+    session.Press(u'1', RealAt(1000));
+    session.Press(u'2', RealAt(2000));
+    session.Advance(RealAt(2600));
+    EXPECT_EQ(session.Line(), 1);
+    EXPECT_NEAR(*session.Playhead(), -0.2, 1e-9);
+    EXPECT_FALSE(PracticeSession(PracticeSchedule{}).Playhead());
+}
+
 TEST(PracticeScore, HitPercent) {
     const struct {
         int hits, expected, percent;

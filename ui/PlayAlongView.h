@@ -1,8 +1,11 @@
 #pragma once
 // The practice window's picture of the song: the current line's key symbols
 // in large type with each note's syllable below, coloured by how the player
-// did, and the next line smaller underneath.
+// did, octave switches framed apart from keys, a playhead moving through the
+// line with the song time, and the next line smaller underneath.
 
+#include <QFont>
+#include <QRect>
 #include <QWidget>
 #include <vector>
 
@@ -16,6 +19,8 @@ class TLineView : public QWidget {
     Q_PROPERTY(int line READ Line)
     // Index, within that line's key symbols, of the next symbol to press.
     Q_PROPERTY(int press READ Press)
+    // Where the playhead is drawn, in the view's pixels; -1 when there is none.
+    Q_PROPERTY(int playheadX READ PlayheadX)
 
 public:
     explicit TLineView(QWidget* parent = nullptr);
@@ -28,6 +33,11 @@ public:
 
     int Line() const { return line_; }
     int Press() const { return press_; }
+    int PlayheadX() const;
+    // The box of a key symbol of the current line as drawn; empty for none.
+    QRect SymbolRect(int index) const;
+    // The switches' legend; empty when the song has no switch symbols.
+    QRect LegendRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,14 +46,30 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where a line's parts go within its band.
+    struct LineLayout {
+        QFont keyFont, switchFont, syllableFont;
+        int keyBaseline = 0, syllableBaseline = 0;
+        int top = 0, bottom = 0;  // of the keys and syllables together
+        std::vector<int> noteX;   // each note's left edge, then the end of the last note
+        std::vector<QRect> symbols;  // each key symbol's box
+        std::vector<char> isSwitch;  // per key symbol
+    };
+
     void IndexSymbols();
+    LineLayout LayOut(int index, const QRect& rect, bool current) const;
+    QRect CurrentBand() const;
+    int CurrentLine() const;
+    int PlayheadXIn(const LineLayout& layout, const QRect& rect) const;
     // Draws line index within rect; big for the current line.
     void DrawLine(QPainter& painter, int index, const QRect& rect, bool current) const;
-    QColor SymbolColour(int line, int index, bool current) const;
+    void DrawLegend(QPainter& painter) const;
+    QColor SymbolColour(int line, int index, bool current, bool isSwitch) const;
 
     const PracticeSession* session_ = nullptr;
     // Per line, per key symbol: its index in the schedule's Symbols, -1 when never due.
     std::vector<std::vector<int>> symbolAt_;
+    char16_t switchSample_ = 0;  // a switch symbol of the song for the legend; 0 for none
     int line_ = 0, press_ = 0;
     double songMs_ = 0;
 };

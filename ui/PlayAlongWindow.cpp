@@ -139,10 +139,7 @@ void TPlayAlongWindow::CreateControls() {
     });
 
     LoopBox = Named(new QCheckBox(QStringLiteral("Zeile wiederholen"), this), QStringLiteral("LoopBox"));
-    connect(LoopBox, &QCheckBox::toggled, this, [this](bool on) {
-        session_->SetLoop(on);
-        if (on) looped_ = true;
-    });
+    connect(LoopBox, &QCheckBox::toggled, this, [this](bool on) { session_->SetLoop(on); });
     WaitBox = Named(new QCheckBox(QStringLiteral("Auf Tasten warten"), this), QStringLiteral("WaitBox"));
     connect(WaitBox, &QCheckBox::toggled, this, [this](bool on) { session_->SetWait(on); });
 
@@ -371,7 +368,6 @@ void TPlayAlongWindow::StartPlaying() {
     EnsureAudio();
     SummaryBox->hide();
     summaryShown_ = false;
-    if (session_->Ended() || session_->Score().Due == 0) looped_ = LoopBox->isChecked();  // a fresh run
     session_->Play(Now());
     PlayButton->setText(QStringLiteral("Pause"));
     timer_.start();
@@ -662,8 +658,11 @@ void TPlayAlongWindow::UpdateLabels() {
     const double end = session_->Schedule().EndMs;
     TimeLabel->setText(MinutesSeconds(session_->SongMs()) + QStringLiteral(" / ") + MinutesSeconds(end));
     const PracticeScore score = session_->Score();
-    ScoreLabel->setText(
-        QStringLiteral("Treffer: %1 von %2, Fehler: %3").arg(score.Hits).arg(score.Due).arg(score.Faults));
+    // Keys and octave switches apart: a switch plays no note.
+    QString text = QStringLiteral("Treffer: %1 von %2").arg(score.Hits - score.Switches.Hits).arg(score.Due - score.Switches.Due);
+    if (session_->ExpectedSwitches() > 0)
+        text += QStringLiteral(", Oktavwechsel: %1 von %2").arg(score.Switches.Hits).arg(score.Switches.Due);
+    ScoreLabel->setText(text + QStringLiteral(", Fehler: %1").arg(score.Faults));
     if (!PositionSlider->isSliderDown()) {
         updatingSlider_ = true;
         PositionSlider->setMaximum(static_cast<int>(std::clamp(end, 0.0, 1e9)));
@@ -677,17 +676,25 @@ void TPlayAlongWindow::ShowSummary() {
     summaryShown_ = true;
     const PracticeScore score = session_->Score();
     const int share = score.HitPercent(session_->Expected());
-    const bool newBest = !looped_ && !bestKey_.isEmpty() && share > best_;
+    // Only a run from the song's start without a jump or the line loop.
+    const bool newBest = session_->Rated() && !bestKey_.isEmpty() && share > best_;
     if (newBest) StoreBest();
     QStringList lines;
     lines << QStringLiteral("Ergebnis: %1 % der Tasten des Lieds getroffen%2")
                  .arg(share)
                  .arg(newBest ? QStringLiteral(" (neuer Bestwert)") : QString());
     lines << QStringLiteral("Treffer: %1 von %2, verpasst: %3, Fehler: %4")
-                 .arg(score.Hits)
-                 .arg(score.Due)
-                 .arg(score.Misses)
+                 .arg(score.Hits - score.Switches.Hits)
+                 .arg(score.Due - score.Switches.Due)
+                 .arg(score.Misses - score.Switches.Misses)
                  .arg(score.Faults);
+    if (session_->ExpectedSwitches() > 0)
+        lines << QStringLiteral("Oktavwechsel: %1 von %2, verpasst: %3")
+                     .arg(score.Switches.Hits)
+                     .arg(score.Switches.Due)
+                     .arg(score.Switches.Misses);
+    if (!session_->Rated())
+        lines << QStringLiteral("Übungslauf (nicht ab 0:00 oder mit \"Zeile wiederholen\"): zählt nicht für den Bestwert");
     lines << QStringLiteral("Zu früh: %1, zu spät: %2").arg(score.Early).arg(score.Late);
     lines << (score.WorstLine >= 0
                   ? QStringLiteral("Zeile mit den meisten verpassten und falschen Tasten: %1").arg(score.WorstLine + 1)

@@ -143,7 +143,6 @@ private:
     bool updatingSlider_ = false;
     QWidget* tempoEdit_ = nullptr;  // the tempo box's text field
     bool tempoTyping_ = false;      // digits go into the tempo box while the player types there
-    bool looped_ = false;           // the run has used the line loop: no best share
     bool summaryShown_ = false;
     QString title_, artist_, audioValue_, bestKey_, audioFile_;
     int best_ = -1;

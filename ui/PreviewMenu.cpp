@@ -4,7 +4,9 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QContextMenuEvent>
+#include <QAction>
 #include <QIODevice>
+#include <QKeySequence>
 #include <QMediaDevices>
 #include <QMenu>
 #include <algorithm>
@@ -56,6 +58,30 @@ PreviewMenu::PreviewMenu(TForm1& form) : QObject(&form), form_(form) {
     form_.Memo2->viewport()->installEventFilter(this);
     // The next conversion writes the output box anew and ends the preview.
     connect(form_.Memo2, &QPlainTextEdit::textChanged, this, &PreviewMenu::Stop);
+
+    // Function keys: no control of the main window takes them, and the
+    // practice window (a window of its own) keeps its keys for the game.
+    play_ = AddEntry(QStringLiteral("Anhören"), QStringLiteral("PreviewPlay"), QKeySequence(Qt::Key_F5));
+    connect(play_, &QAction::triggered, this, &PreviewMenu::Play);
+    stop_ = AddEntry(QStringLiteral("Anhalten"), QStringLiteral("PreviewStop"), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    stop_->setEnabled(false);
+    connect(stop_, &QAction::triggered, this, &PreviewMenu::Stop);
+    practise_ = AddEntry(QStringLiteral("Mitspielen..."), QStringLiteral("PlayAlongOpen"), QKeySequence(Qt::Key_F6));
+    OpenPractice = [this] { OpenPlayAlongWindow(form_); };
+    // The window comes once the menu has closed.
+    connect(practise_, &QAction::triggered, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { if (OpenPractice) OpenPractice(); }, Qt::QueuedConnection);
+    });
+}
+
+QAction* PreviewMenu::AddEntry(const QString& text, const QString& name, const QKeySequence& key) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setShortcutVisibleInContextMenu(true);
+    form_.addAction(action);
+    return action;
 }
 
 PreviewMenu::~PreviewMenu() { Stop(); }
@@ -73,19 +99,9 @@ bool PreviewMenu::eventFilter(QObject* watched, QEvent* event) {
 QMenu* PreviewMenu::CreateContextMenu(const QPoint& pos) {
     QMenu* menu = form_.Memo2->createStandardContextMenu(pos);
     menu->addSeparator();
-    QAction* play = menu->addAction(QStringLiteral("Anhören"));
-    play->setObjectName(QStringLiteral("PreviewPlay"));
-    connect(play, &QAction::triggered, this, &PreviewMenu::Play);
-    QAction* stop = menu->addAction(QStringLiteral("Anhalten"));
-    stop->setObjectName(QStringLiteral("PreviewStop"));
-    stop->setEnabled(IsPlaying());
-    connect(stop, &QAction::triggered, this, &PreviewMenu::Stop);
-    QAction* practise = menu->addAction(QStringLiteral("Mitspielen..."));
-    practise->setObjectName(QStringLiteral("PlayAlongOpen"));
-    // The window comes once the menu has closed.
-    connect(practise, &QAction::triggered, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { OpenPlayAlongWindow(form_); }, Qt::QueuedConnection);
-    });
+    menu->addAction(play_);
+    menu->addAction(stop_);
+    menu->addAction(practise_);
     return menu;
 }
 
@@ -104,6 +120,7 @@ void PreviewMenu::Stop() {
         device_->deleteLater();
         device_ = nullptr;
     }
+    if (stop_) stop_->setEnabled(false);
 }
 
 void PreviewMenu::Play() {
@@ -164,6 +181,7 @@ void PreviewMenu::StartPlaying() {
         }
     });
     sink_->start(device_);
+    stop_->setEnabled(IsPlaying());  // a sink that failed at once has already stopped
 }
 
 void InstallPreviewMenu(TForm1& form) { new PreviewMenu(form); }

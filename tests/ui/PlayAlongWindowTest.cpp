@@ -542,8 +542,8 @@ private:
     PreviewMenu* Menu() { return w_->form.findChild<PreviewMenu*>(QStringLiteral("PreviewMenu")); }
     TPlayAlongWindow* OpenByMenu() {
         std::unique_ptr<QMenu> menu(Menu()->CreateContextMenu({10, 10}));
-        QAction* entry = menu->findChild<QAction*>(QStringLiteral("PlayAlongOpen"));
-        if (!entry) return nullptr;
+        QAction* entry = Menu()->PractiseAction();
+        if (!entry || !menu->actions().contains(entry)) return nullptr;
         entry->trigger();
         QTest::qWait(0);
         QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Extensions.h"
+#include "LaunchFiles.h"
 #include "LiedtasterVersion.h"
 #include "Look.h"
 #include "Unit1.h"
@@ -16,17 +17,23 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Aufruf: Liedtaster [QT-OPTIONEN]\n"
+    "Aufruf: Liedtaster [QT-OPTIONEN] [--] [DATEI|ORDNER]...\n"
     "Wandelt die Melodie eines Karaoke-Liedes (UltraStar-Text oder MIDI-Datei) in\n"
     "die Tastensymbole eines Spielinstruments mit nummerierten Tasten um. Das\n"
     "Fenster \xC3\xB6" "ffnet Lieder, w\xC3\xA4hlt Vorlage und Transposition, sucht die beste\n"
     "Transposition (\"Optimieren\"), bewertet Liedsammlungen und spielt die Melodie\n"
     "zum Anh\xC3\xB6ren vor. Dieselbe Umwandlung ohne Fenster: liedtaster-cli.\n"
     "\n"
+    "DATEI, ein Lied (UltraStar-Text, MIDI- oder Karaoke-Datei), wird beim Start\n"
+    "ge\xC3\xB6" "ffnet wie mit \"\xC3\x96" "ffnen...\"; ein ORDNER \xC3\xB6" "ffnet das Sammlungsfenster\n"
+    "darauf. Von mehreren wird das erste ge\xC3\xB6" "ffnet, die \xC3\xBC" "brigen nennt eine\n"
+    "Meldung. Nach -- gilt jedes Argument als Datei, auch eines mit \"-\" vorn.\n"
+    "\n"
     "  --help     diese Hilfe (als einziges Argument)\n"
     "  --version  die Version ausgeben (als einziges Argument)\n"
     "\n"
-    "Weitere Optionen nimmt Qt entgegen, etwa -platform NAME oder -style NAME.\n";
+    "Qt nimmt seine eigenen Optionen entgegen, etwa -platform NAME oder -style NAME;\n"
+    "andere Optionen nennt die Meldung als unbekannt.\n";
 
 }  // namespace
 
@@ -47,5 +54,7 @@ int main(int argc, char** argv) {
     liedtaster::ui::TForm1 Form1;
     liedtaster::ui::Extend(Form1);
     Form1.show();
+    // What Qt left of the arguments: its own options (-platform, -style) are gone.
+    liedtaster::ui::OpenLaunchFiles(Form1, QApplication::arguments().mid(1));
     return QApplication::exec();
 }

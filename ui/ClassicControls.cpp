@@ -10,7 +10,6 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "IntegerText.h"
 
 namespace liedtaster::ui {
 
@@ -24,9 +23,7 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {
     setAcceptDrops(false);
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         // Qt also reports retyping a selection with the same text.
-        if (text == last_) return;
-        last_ = text;
-        emit Change();
+        if (changes_.Changed(text.toStdU16String())) emit Change();
     });
 }
 
@@ -89,14 +86,12 @@ void TSpinText::keyPressEvent(QKeyEvent* event) {
     }
     const QString typed = event->text();
     if (!typed.isEmpty()) {
-        const QChar c = typed.front();
-        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || c == u'\r';
+        form::TypedKey key;
+        key.character = typed.front().unicode();
+        key.enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         // Ctrl+letter types a control character (Ctrl+C, Ctrl+V, ...).
-        const bool control = c.unicode() < 0x20 || c.unicode() == 0x7F ||
-                             (event->modifiers() & Qt::ControlModifier);
-        const bool accepted = (control && !enter) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' ||
-                              typed == QLocale().decimalPoint();
-        if (!accepted) {
+        key.control = (event->modifiers() & Qt::ControlModifier) != 0;
+        if (!form::SpinAcceptsKey(key, QLocale().decimalPoint().toStdU16String())) {
             QApplication::beep();
             event->accept();
             return;
@@ -107,7 +102,7 @@ void TSpinText::keyPressEvent(QKeyEvent* event) {
 
 void TSpinText::focusOutEvent(QFocusEvent* event) {
     TEdit::focusOutEvent(event);
-    if (IsMoveWithinWindow(event->reason())) spin_->ClampOnLeaving();
+    if (IsMoveWithinWindow(event->reason())) emit spin_->Exit();
 }
 
 // ---------------------------------------------------------------- TSpinButton
@@ -169,6 +164,7 @@ TSpinEdit::TSpinEdit(QWidget* parent)
     for (TSpinButton* button : {up_, down_}) {
         connect(button, &TSpinButton::Pressed, this, [this, button] { ArrowPressed(button); });
         connect(button, &TSpinButton::Released, this, [this, button](bool over) { ArrowReleased(button, over); });
+        connect(button, &TSpinButton::OverChanged, this, [this](bool over) { arrows_.PointerOver(over); });
     }
 }
 
@@ -183,15 +179,13 @@ void TSpinEdit::resizeEvent(QResizeEvent*) {
 }
 
 void TSpinEdit::Step(int delta) {
-    const std::int64_t value = TryStrToInt(text_->text().toStdU16String()).value_or(MinValue);
-    const std::int64_t next = std::clamp<std::int64_t>(value + delta, MinValue, MaxValue);
-    text_->setText(QString::fromStdU16String(IntToStr(static_cast<std::int32_t>(next))));
+    if (const auto stepped = form::SpinSteppedText(text_->text().toStdU16String(), delta))
+        text_->setText(QString::fromStdU16String(*stepped));
 }
 
 void TSpinEdit::ClampOnLeaving() {
-    const auto value = TryStrToInt(text_->text().toStdU16String());
-    if (value && (*value < MinValue || *value > MaxValue))
-        text_->setText(QString::number(std::clamp<std::int32_t>(*value, MinValue, MaxValue)));
+    if (const auto clamped = form::SpinClampedText(text_->text().toStdU16String()))
+        text_->setText(QString::fromStdU16String(*clamped));
 }
 
 void TSpinEdit::ArrowPressed(TSpinButton* button) {
@@ -199,18 +193,22 @@ void TSpinEdit::ArrowPressed(TSpinButton* button) {
     if (!text_->hasFocus()) text_->setFocus(Qt::OtherFocusReason);
     text_->selectAll();
     held_ = button;
-    repeat_.start(RepeatPauseMs);
+    repeat_.start(arrows_.Press(button->Direction()));
 }
 
-void TSpinEdit::ArrowReleased(TSpinButton* button, bool over) {
+void TSpinEdit::ArrowReleased(TSpinButton*, bool over) {
     repeat_.stop();
     held_ = nullptr;
-    if (over) Step(button->Direction() * Increment);
+    if (const int step = arrows_.Release(over)) Step(step);
 }
 
 void TSpinEdit::RepeatTick() {
-    repeat_.setInterval(RepeatIntervalMs);
-    if (held_ && held_->IsDown()) Step(held_->Direction() * Increment);
+    const form::SpinArrows::Tick tick = arrows_.TimerFired();
+    if (tick.nextDelayMs > 0)
+        repeat_.setInterval(tick.nextDelayMs);
+    else
+        repeat_.stop();
+    if (tick.step != 0) Step(tick.step);
 }
 
 }  // namespace liedtaster::ui

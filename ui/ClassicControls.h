@@ -12,6 +12,9 @@
 #include <QWidget>
 #include <string>
 
+#include "ControlRules.h"
+#include "FormControls.h"
+
 namespace liedtaster::ui {
 
 // Whether a focus change moves the focus to another control of the same
@@ -33,7 +36,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    QString last_;
+    form::TextChangeFilter changes_;
 };
 
 // Multi-line text box. Exit comes when the focus moves to another control of
@@ -121,8 +124,8 @@ private:
 class TSpinEdit : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int RepeatPauseMs = 400;
-    static constexpr int RepeatIntervalMs = 100;
+    static constexpr int RepeatPauseMs = form::SpinArrows::RepeatPauseMs;
+    static constexpr int RepeatIntervalMs = form::SpinArrows::RepeatIntervalMs;
 
     explicit TSpinEdit(QWidget* parent = nullptr);
 
@@ -132,9 +135,9 @@ public:
     TSpinButton* UpButton() const { return up_; }
     TSpinButton* DownButton() const { return down_; }
 
-    int MinValue = -128;
-    int MaxValue = 127;
-    int Increment = 1;
+    static constexpr int MinValue = form::SpinEdit1Min;
+    static constexpr int MaxValue = form::SpinEdit1Max;
+    static constexpr int Increment = form::SpinEdit1Increment;
 
     // Reads the text (unreadable counts as MinValue), adds delta, limits the
     // result and writes it back.
@@ -144,6 +147,8 @@ public:
 
 signals:
     void Change();
+    // The focus moved from the box to another control of the window.
+    void Exit();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -157,6 +162,7 @@ private:
     TSpinButton* up_;
     TSpinButton* down_;
     TSpinButton* held_ = nullptr;
+    form::SpinArrows arrows_;
     QTimer repeat_;
 };
 

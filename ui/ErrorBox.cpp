@@ -4,17 +4,16 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "ControlRules.h"
 #include "Messages.h"
 
 namespace liedtaster::ui {
 
 QString ApplicationTitle() {
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (name.isEmpty() && QCoreApplication::instance())
-        name = QCoreApplication::arguments().value(0).section(u'/', -1);
-    name = name.section(u'.', 0, 0);
-    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
-    return name;
+    QString path = QCoreApplication::applicationFilePath();
+    if (QFileInfo(path).fileName().isEmpty() && QCoreApplication::instance())
+        path = QCoreApplication::arguments().value(0);
+    return QString::fromStdU16String(form::ApplicationTitle(path.toStdU16String()));
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message) {

@@ -1,16 +1,19 @@
 #pragma once
-// The main window: its controls, the unit state the conversion works on, and
-// the event handlers that connect the two.
+// The main window on Qt: its controls, made from the window's table, with
+// their events handed to the shared unit, which holds the state the
+// conversion works on and the handlers.
 
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "ClassicControls.h"
 #include "Conversion.h"
 #include "KeyLayouts.h"
 #include "SongReader.h"
+#include "FormUnit.h"
 
 class QFileDialog;
 class QGroupBox;
@@ -21,19 +24,25 @@ namespace liedtaster::ui {
 
 class TForm1 : public QWidget {
     Q_OBJECT
+    // The unit's view of the controls below; declared first, as the unit and
+    // the state members referring into it are made from it.
+    class QtFront;
+    std::unique_ptr<QtFront> front_;
+    form::Unit1 unit_;
+
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // Unit state, zero at start.
-    TSongLines SongLines;
-    liedtaster::KeyLayout KeyLayout = liedtaster::KeyLayout::Layout3x7;
-    std::array<std::int8_t, 21> Keys3x7{};
-    std::array<std::int8_t, 16> Keys2x8{};
-    std::array<std::int8_t, 24> Keys3x8{};
-    std::int8_t Transposition = 0;
-    std::int32_t UnplayableCount = 0;
-    std::int32_t OctaveChangeCount = 0;
+    // Unit state, zero at start (held by the shared unit).
+    TSongLines& SongLines = unit_.SongLines;
+    liedtaster::KeyLayout& KeyLayout = unit_.KeyLayout;
+    std::array<std::int8_t, 21>& Keys3x7 = unit_.Keys3x7;
+    std::array<std::int8_t, 16>& Keys2x8 = unit_.Keys2x8;
+    std::array<std::int8_t, 24>& Keys3x8 = unit_.Keys3x8;
+    std::int8_t& Transposition = unit_.Transposition;
+    std::int32_t& UnplayableCount = unit_.UnplayableCount;
+    std::int32_t& OctaveChangeCount = unit_.OctaveChangeCount;
 
     // Controls. The key boxes Edit1..Edit61 are reached through Edit(number).
     TEdit* Edit(int number) const { return edits_.at(static_cast<std::size_t>(number - 1)); }
@@ -60,14 +69,14 @@ public:
     QFileDialog* OpenDialog1 = nullptr;
 
     // Handlers.
-    void ComboBox2Change();
-    void EditChange();
-    void Memo1Exit();
-    void Button3Click(bool ShowResult = true);
-    void SpinEdit1Change();
-    void Button4Click();
-    void Button2Click();
-    void Button5Click();
+    void ComboBox2Change() { unit_.ComboBox2Change(); }
+    void EditChange() { unit_.EditChange(); }
+    void Memo1Exit() { unit_.Memo1Exit(); }
+    void Button3Click(bool ShowResult = true) { unit_.Button3Click(ShowResult); }
+    void SpinEdit1Change() { unit_.SpinEdit1Change(); }
+    void Button4Click() { unit_.Button4Click(); }
+    void Button2Click() { unit_.Button2Click(); }
+    void Button5Click() { unit_.Button5Click(); }
     // Reads, decodes and shows a song file as "Öffnen..." does once a file is chosen.
     void OpenSong(const QString& path);
     // A file the user chose (in the dialog or by dropping it): the dialog
@@ -75,27 +84,25 @@ public:
     void OpenChosenFile(const QString& path);
     // Full path of the file whose song the song box holds (edits typed into
     // the box keep it); empty for a pasted song or none.
-    const QString& OpenedFile() const { return openedFile_; }
+    QString OpenedFile() const;
     // The conversion's settings as the controls hold them.
-    ConversionSettings CurrentSettings() const;
+    ConversionSettings CurrentSettings() const { return unit_.CurrentSettings(); }
 
     // Seam for tests: shows an error message (by default the error box).
     std::function<void(const QString& message)> ShowError;
+
+    // The control with the given control ID (the spin box's text for
+    // SpinEdit1), or null.
+    QWidget* Control(int id) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void CreateControls();
-    void ShowLayoutBoxes();
-    // Runs a handler; an error it raises ends it and is shown in the error box.
-    void Handle(const std::function<void()>& handler);
-    void LoadSongText(const QString& text);
 
     std::array<TEdit*, KeyBoxCount> edits_{};
     bool shownOnce_ = false;
-    QString lastOpened_;  // full path of the previously chosen file
-    QString openedFile_;
 };
 
 // Tahoma at 11 pixels: the system's Tahoma, else the metric-compatible clone

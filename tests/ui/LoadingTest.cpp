@@ -74,7 +74,11 @@ private slots:
         Window w;
         w.form.Memo2->setPlainText(QStringLiteral("keep"));
         auto* dialog = w.form.OpenDialog1;
-        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("UltraStar Deluxe (*.txt)")});
+        // The UltraStar type first and selected; MIDI and karaoke files, and all files, beside it.
+        QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("UltraStar Deluxe (*.txt)"),
+                                                     QStringLiteral("MIDI-Dateien (*.mid *.midi *.kar)"),
+                                                     QStringLiteral("Alle Dateien (*)")}));
+        QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("UltraStar Deluxe (*.txt)"));
 
         OpenThroughDialog(w, path);
         QCOMPARE(w.form.Memo1->Text(), QStringLiteral(": 0 1 0 Hal\r\n: 1 1 2 lo\r\n"));

@@ -58,7 +58,11 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("UltraStar Deluxe (*.txt)")});
+            // The UltraStar type first and selected; MIDI and karaoke files, and all files, beside it.
+            QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("UltraStar Deluxe (*.txt)"),
+                                                         QStringLiteral("MIDI-Dateien (*.mid *.midi *.kar)"),
+                                                         QStringLiteral("Alle Dateien (*)")}));
+            QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("UltraStar Deluxe (*.txt)"));
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             QVERIFY(name);
             name->setText(path);

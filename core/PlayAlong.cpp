@@ -310,6 +310,7 @@ void PracticeSession::Seek(double songMs) {
     melodyFrom_ = std::nextafter(songMs_, -Infinity);
     anchorSongMs_ = songMs_;
     anchorRealMs_ = lastRealMs_;
+    if (ended_) ResetScore();  // the ended run is over; what follows is another
     ended_ = false;
     if (songMs_ > 0) rated_ = false;
 }

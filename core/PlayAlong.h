@@ -171,7 +171,8 @@ public:
     // While paused: song time (within 0 to EndMs) and pointers to the first
     // symbol at or after songMs; the symbols' states start afresh, those
     // passed over never come due, the instrument takes the octave there.
-    // Away from the start the run becomes a practice run (not Rated).
+    // Away from the start the run becomes a practice run (not Rated); after
+    // the end the score starts afresh.
     void Seek(double songMs);
     // Back to the start, paused, with a fresh score.
     void Restart();

@@ -973,6 +973,18 @@ TEST(PracticeSession, FreshRunsFromTheStart) {
     counting.Play(200000);
     EXPECT_EQ(counting.Score().Misses, 0);
     EXPECT_TRUE(counting.Rated());
+
+    // After the end, a seek into the song: a practice run with a score of its own.
+    counting.Advance(200000 + RealAt(5000));
+    ASSERT_TRUE(counting.Ended());
+    counting.Seek(2500);
+    EXPECT_EQ(counting.Score().Misses, 0);
+    EXPECT_EQ(counting.Score().Due, 0);
+    counting.Play(300000);
+    EXPECT_DOUBLE_EQ(counting.SongMs(), 2500);
+    EXPECT_FALSE(counting.Rated());
+    EXPECT_EQ(counting.Press(u'3', 300500).Judged, PressOutcome::Kind::Hit);
+    EXPECT_EQ(counting.Score().Due, 1);
 }
 
 // Octave switches are judged like keys but counted apart from them.

@@ -1,7 +1,8 @@
 // The practice window driven as a player would, with the test's own clock:
 // the menu entry, playing in time, tempo, loop, waiting, seeking, a new
-// conversion, closing, the missing audio device, duets, the song's own audio
-// and the digit keys whichever control has the focus.
+// conversion, closing, the missing audio device, duets, the song's own audio,
+// the digit keys whichever control has the focus, the playhead, octave
+// switches and fresh runs from 0:00.
 
 #include <QAction>
 #include <QApplication>
@@ -50,6 +51,14 @@ const QString kDuet = QStringLiteral(
     "#TITLE:Zwiegesang\n#BPM:150\n#GAP:0\nP1\n: 0 4 0 eins\n: 5 4 2 zwei\n- 10\nP2\n: 10 4 4 drei\n: 15 4 5 vier\nE\n");
 
 const QString kNoBpm = QStringLiteral("#TITLE:Ohne Takt\n: 0 4 0 a\n: 5 4 2 b\n");
+
+// Up an octave and back on the organ: "1", "9" "1", "8" "1"; notes at 1000,
+// 1500 and 2000 ms as in kSong.
+const QString kSwitches =
+    QStringLiteral("#TITLE:Oktaven\n#BPM:150\n#GAP:1000\n: 0 4 0 a\n: 5 4 12 b\n: 10 4 0 c\nE\n");
+
+// The playhead's colour: clearly blue.
+bool IsPlayheadBlue(QRgb pixel) { return qBlue(pixel) > 180 && qRed(pixel) < 120 && qGreen(pixel) < 170; }
 
 QStringList ActionTexts(const QMenu& menu) {
     QStringList texts;
@@ -521,6 +530,167 @@ private slots:
         window = Open();
         QCOMPARE(window->BestLabel->text(), QStringLiteral("Bestwert: %1 %").arg(share));
         QCOMPARE(window->BestKey(), QStringLiteral("Probe - Übungslied"));
+    }
+
+    // The playhead moves through the current line with the song time: it
+    // comes in during the count-in, is at each key when it is due and half
+    // way to the next one half way there; waiting, it stays at the due key
+    // until it is pressed. Drawn in its own colour above the keys.
+    void playheadMovesWithTheSongTime_data() {
+        QTest::addColumn<int>("tempo");
+        QTest::addColumn<bool>("wait");
+        for (const int tempo : {100, 50, 150}) {
+            QTest::addRow("%d %%", tempo) << tempo << false;
+            QTest::addRow("%d %%, waiting", tempo) << tempo << true;
+        }
+    }
+    void playheadMovesWithTheSongTime() {
+        QFETCH(int, tempo);
+        QFETCH(bool, wait);
+        TPlayAlongWindow* window = Open();
+        window->TempoBox->setValue(tempo);
+        if (wait) QTest::mouseClick(window->WaitBox, Qt::LeftButton);
+        QCOMPARE(window->WaitBox->isChecked(), wait);
+        TLineView* view = window->LineView;
+        // Real time at which the song time reaches songMs after the count-in.
+        const auto realAt = [tempo](double songMs) { return (songMs + kCountInMs) * 100.0 / tempo; };
+        const DueSymbol first = FirstExpected(window, 0);
+        const DueSymbol second = NextAfter(window, first);
+        QCOMPARE((QList<double>{first.TimeMs, second.TimeMs}), (QList<double>{1000, 1500}));
+        const QRect firstBox = view->SymbolRect(first.Index);
+        const int firstX = firstBox.left(), secondX = view->SymbolRect(second.Index).left();
+        QVERIFY(firstX < secondX);
+
+        Play(window);
+        const int start = view->PlayheadX();
+        QVERIFY2(start >= 0 && start < firstX, qPrintable(QString::number(start)));
+        At(window, realAt(1000 - 400));  // a quarter of the last bar before the key
+        const int coming = view->PlayheadX();
+        QVERIFY2(coming > start && coming < firstX, qPrintable(QString::number(coming)));
+        At(window, realAt(1000));
+        QVERIFY(std::abs(view->PlayheadX() - firstX) <= 1);
+        const QImage picture = view->grab().toImage();
+        QVERIFY(IsPlayheadBlue(picture.pixel(view->PlayheadX(), firstBox.top() - 5)));
+        QVERIFY(!IsPlayheadBlue(picture.pixel(view->PlayheadX() + 30, firstBox.top() - 5)));
+
+        At(window, realAt(1250));
+        const int middle = (firstX + secondX) / 2;
+        if (wait) {
+            QVERIFY(std::abs(view->PlayheadX() - firstX) <= 1);
+            Key(window, first.Symbol);
+            At(window, realAt(1250) + realAt(250) - realAt(0));
+        }
+        QVERIFY2(std::abs(view->PlayheadX() - middle) <= 1,
+                 qPrintable(QStringLiteral("%1 not %2").arg(view->PlayheadX()).arg(middle)));
+        // Paused, it stays where the song stands.
+        window->TogglePlay();
+        At(window, realAt(5000));
+        QVERIFY(std::abs(view->PlayheadX() - middle) <= 1);
+    }
+
+    // Octave switches: smaller digits in a frame of their own, a legend when
+    // the song has any, and counted apart from the keys in the score and the
+    // summary.
+    void switchesDrawnAndCountedApart() {
+        TPlayAlongWindow* window = Open();
+        QVERIFY(window->LineView->LegendRect().isEmpty());  // kSong has no switches
+        Load(kSwitches);
+        const PracticeSchedule& schedule = window->Session().Schedule();
+        QCOMPARE(QString::fromStdU16String(schedule.Lines.at(0).Keys), QStringLiteral("19181"));
+        TLineView* view = window->LineView;
+        QVERIFY(!view->LegendRect().isEmpty());
+        QVERIFY(view->rect().contains(view->LegendRect()));
+
+        // "9" (a switch) and the "1" after it (a key), neither next to press.
+        const QRect switchBox = view->SymbolRect(1), keyBox = view->SymbolRect(2);
+        QVERIFY(switchBox.height() < keyBox.height());
+        const QImage picture = view->grab().toImage();
+        // Left of the digits, half way down: the frame's ground, the paper.
+        const QColor switchGround = picture.pixelColor(switchBox.left() + 2, switchBox.center().y());
+        const QColor keyGround = picture.pixelColor(keyBox.left() + 1, keyBox.center().y());
+        QCOMPARE(keyGround, QColor(Qt::white));
+        QVERIFY2(switchGround != QColor(Qt::white) && switchGround.blue() > switchGround.green(),
+                 qPrintable(switchGround.name()));
+        const QColor legendGround = picture.pixelColor(view->LegendRect().left() + 2, view->LegendRect().center().y());
+        QCOMPARE(legendGround.name(), switchGround.name());
+
+        // "1" and "9" "1" hit, "8" "1" missed.
+        QCOMPARE(Label(window, "ScoreLabel"), QStringLiteral("Treffer: 0 von 0, Oktavwechsel: 0 von 0, Fehler: 0"));
+        Play(window);
+        for (int i = 0; i < 3; ++i) {
+            const DueSymbol& symbol = schedule.Symbols.at(static_cast<std::size_t>(i));
+            At(window, symbol.TimeMs + kCountInMs);
+            Key(window, symbol.Symbol);
+        }
+        QCOMPARE(Label(window, "ScoreLabel"), QStringLiteral("Treffer: 2 von 2, Oktavwechsel: 1 von 1, Fehler: 0"));
+        At(window, schedule.EndMs + kCountInMs + 500);
+        QVERIFY(window->Session().Ended());
+        QCOMPARE(Label(window, "ScoreLabel"), QStringLiteral("Treffer: 2 von 3, Oktavwechsel: 1 von 2, Fehler: 0"));
+        const QString summary = window->SummaryLabel->text();
+        QVERIFY2(summary.contains(QStringLiteral("Treffer: 2 von 3, verpasst: 1, Fehler: 0\nOktavwechsel: 1 von 2, verpasst: 1")),
+                 qPrintable(summary));
+        QVERIFY2(summary.startsWith(QStringLiteral("Ergebnis: 60 %")), qPrintable(summary));  // 3 of 5 presses
+    }
+
+    // After a whole run, starting from 0:00 (the play button after the end,
+    // or the slider at the start) begins afresh and may set the best result;
+    // a run begun elsewhere has a score of its own and sets none.
+    void freshRunFromTheStart_data() {
+        QTest::addColumn<QList<int>>("seeks");
+        QTest::addColumn<bool>("rated");
+        QTest::newRow("Abspielen after the end") << QList<int>{} << true;
+        QTest::newRow("slider at 0:00") << QList<int>{0} << true;
+        QTest::newRow("slider into the song") << QList<int>{1200} << false;
+        QTest::newRow("slider away and back to 0:00") << QList<int>{2800, 0} << true;
+    }
+    void freshRunFromTheStart() {
+        QFETCH(QList<int>, seeks);
+        QFETCH(bool, rated);
+        TPlayAlongWindow* window = Open();
+        const double endMs = window->Session().Schedule().EndMs;
+        Play(window);
+        At(window, endMs + kCountInMs + 500);  // every key missed
+        QVERIFY(window->Session().Ended());
+        QCOMPARE(Label(window, "ScoreLabel"), QStringLiteral("Treffer: 0 von 5, Fehler: 0"));
+        QCOMPARE(window->BestLabel->text(), QStringLiteral("Bestwert: 0 %"));
+
+        for (const int ms : seeks) window->PositionSlider->setValue(ms);
+        const double started = now_;
+        Play(window);
+        QCOMPARE(Label(window, "ScoreLabel"), QStringLiteral("Treffer: 0 von 0, Fehler: 0"));
+        QVERIFY(!window->SummaryBox->isVisibleTo(window));
+        const double from = window->Session().SongMs();
+        QCOMPARE(from, rated ? -kCountInMs : 1200.0);
+        // Every key still to come, hit.
+        int hits = 0;
+        for (const DueSymbol& symbol : window->Session().Schedule().Symbols) {
+            if (symbol.Kind == SymbolKind::Unplayable || symbol.TimeMs < from) continue;
+            At(window, started + symbol.TimeMs - from);
+            Key(window, symbol.Symbol);
+            ++hits;
+        }
+        At(window, started + endMs - from + 500);
+        QVERIFY(window->Session().Ended());
+        QCOMPARE(Label(window, "ScoreLabel"), QStringLiteral("Treffer: %1 von %1, Fehler: 0").arg(hits));
+        QCOMPARE(hits, rated ? 5 : 4);
+        QCOMPARE(window->BestLabel->text(), rated ? QStringLiteral("Bestwert: 100 %") : QStringLiteral("Bestwert: 0 %"));
+        QCOMPARE(window->SummaryLabel->text().contains(QStringLiteral("Übungslauf")), !rated);
+    }
+
+    // The slider moved to 0:00 while playing: counted in again, nothing kept.
+    void seekingToTheStartWhilePlaying() {
+        TPlayAlongWindow* window = Open();
+        Play(window);
+        const DueSymbol first = FirstExpected(window, 0);
+        At(window, first.TimeMs + kCountInMs);
+        Key(window, first.Symbol);
+        At(window, first.TimeMs + kCountInMs + 600);
+        QCOMPARE(Label(window, "ScoreLabel"), QStringLiteral("Treffer: 1 von 2, Fehler: 0"));
+        window->PositionSlider->setValue(0);
+        QVERIFY(window->Session().Playing());
+        QCOMPARE(window->Session().SongMs(), -kCountInMs);
+        QCOMPARE(Label(window, "ScoreLabel"), QStringLiteral("Treffer: 0 von 0, Fehler: 0"));
+        QVERIFY(window->Session().Rated());
     }
 
     // The window keeps its size for the next time.

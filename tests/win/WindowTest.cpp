@@ -1,0 +1,329 @@
+// Liedtaster.exe from outside, as a user and automation tools reach it:
+// by class, title and control ID, with the messages a user's actions cause.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "FormControls.h"
+#include "KeyLayouts.h"
+#include "WindowDriver.h"
+
+using namespace win_testing;
+namespace form = liedtaster::form;
+using form::ButtonId;
+using form::CheckBoxId;
+using form::EditId;
+using form::GroupBoxId;
+using form::LabelId;
+using form::MemoId;
+
+namespace {
+
+constexpr int kSpin = form::SpinEdit1Id;
+constexpr int kCombo = form::ComboBox2Id;
+
+std::string FileBytes(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The text after label on its own line of the command line's report.
+std::string ReportValue(const std::string& report, const std::string& label) {
+    const auto start = report.find(label);
+    if (start == std::string::npos) return "<no " + label + ">";
+    const auto from = start + label.size();
+    const auto end = report.find_first_of("\r\n", from);
+    return report.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+// The window shows what the command line prints for the same song and keys:
+// the key text byte for byte (CR LF), the transposition, key label and counts.
+void ExpectSameAsCommandLine(const RunningWindow& window, std::vector<std::wstring> cliArguments) {
+    cliArguments.insert(cliArguments.begin(), {L"--optimise", L"--crlf"});
+    const CliRun cli = RunCli(cliArguments);
+    ASSERT_EQ(cli.exitCode, 0u) << cli.err;
+    EXPECT_EQ(Utf8(window.Text(MemoId(2))), cli.out);
+    std::string shown = Utf8(window.Text(kSpin));
+    if (const std::wstring label = window.Text(LabelId(7)); !label.empty()) shown += " " + Utf8(label);
+    EXPECT_EQ(shown, ReportValue(cli.err, "Transponieren: "));
+    EXPECT_EQ(Utf8(window.Text(LabelId(4))), ReportValue(cli.err, "Unspielbare Noten: "));
+    EXPECT_EQ(Utf8(window.Text(LabelId(6))), ReportValue(cli.err, "Oktavenwechsel: "));
+}
+
+const wchar_t* ClassFor(form::ControlKind kind) {
+    switch (kind) {
+    case form::ControlKind::Edit:
+    case form::ControlKind::SpinEdit:
+    case form::ControlKind::Memo: return L"Edit";
+    case form::ControlKind::ComboBox: return L"ComboBox";
+    case form::ControlKind::Label: return L"Static";
+    default: return L"Button";
+    }
+}
+
+POINT WindowPlace(const form::ControlSpec& spec) {
+    POINT place{spec.left, spec.top};
+    if (const form::ControlSpec* parent = form::FindControl(spec.parent)) {
+        place.x += parent->left;
+        place.y += parent->top;
+    }
+    return place;
+}
+
+TEST(Window, StartsAsDescribed) {
+    const RunningWindow window;
+    ASSERT_TRUE(window.Main()) << "no TForm1 window appeared";
+    const HWND main = window.Main();
+    EXPECT_EQ(WindowText(main), Wide(form::MainWindow().caption));
+    const int dpi = static_cast<int>(::GetDpiForWindow(main));
+    const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
+    RECT client;
+    ::GetClientRect(main, &client);
+    EXPECT_EQ(client.right, scaled(904));
+    EXPECT_EQ(client.bottom, scaled(528));
+    const LONG style = ::GetWindowLongW(main, GWL_STYLE);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX), WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
+    EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0);
+
+    // Every control of the table, by its ID, in its place.
+    int count = 0;
+    for (const form::ControlSpec& spec : form::Controls()) {
+        SCOPED_TRACE(std::string(spec.name));
+        ++count;
+        const HWND control = window.Item(spec.id);
+        ASSERT_TRUE(control);
+        EXPECT_EQ(::GetDlgCtrlID(control), spec.id);
+        EXPECT_EQ(ClassOf(control), ClassFor(spec.kind));
+        const bool keyGroupHidden = spec.parent != form::WindowId && !form::FindControl(spec.parent)->visible;
+        EXPECT_EQ(window.Visible(spec.id), spec.visible && !keyGroupHidden);
+        EXPECT_EQ(::IsWindowEnabled(control) != FALSE, spec.enabled);
+        if (spec.kind != form::ControlKind::Edit && spec.kind != form::ControlKind::ComboBox) {
+            EXPECT_EQ(WindowText(control), Wide(spec.caption));
+        }
+        RECT rect;
+        ::GetWindowRect(control, &rect);
+        ::MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&rect), 2);
+        const POINT place = WindowPlace(spec);
+        EXPECT_EQ(rect.left, scaled(place.x));
+        EXPECT_EQ(rect.top, scaled(place.y));
+        if (spec.kind == form::ControlKind::Label) {
+            EXPECT_GT(rect.right - rect.left, 0) << "sized to its text";
+        } else {
+            EXPECT_EQ(rect.right - rect.left, scaled(spec.width));
+            // A drop-down list's height is its field's, set by its font.
+            if (spec.kind != form::ControlKind::ComboBox) {
+                EXPECT_EQ(rect.bottom - rect.top, scaled(spec.height));
+            }
+        }
+        if (spec.kind == form::ControlKind::CheckBox) {
+            EXPECT_EQ(::SendMessageW(control, BM_GETCHECK, 0, 0), spec.checked ? BST_CHECKED : BST_UNCHECKED);
+        }
+    }
+    EXPECT_EQ(count, 90);
+    EXPECT_TRUE(::GetDlgItem(window.Item(kSpin), form::SpinEdit1ArrowsId)) << "the spin box's arrows";
+
+    // The create event filled the 3 x 7 boxes; the others stay empty.
+    for (int box = 1; box <= liedtaster::KeyBoxCount; ++box) {
+        const std::wstring expected =
+            box <= 21 ? std::to_wstring(liedtaster::Template3x7Major[static_cast<std::size_t>(box - 1)]) : L"";
+        EXPECT_EQ(window.Text(EditId(box)), expected) << "Edit" << box;
+    }
+    const HWND combo = window.Item(kCombo);
+    ASSERT_EQ(::SendMessageW(combo, CB_GETCOUNT, 0, 0), liedtaster::TemplateItemCount);
+    for (int item = 0; item < liedtaster::TemplateItemCount; ++item) {
+        wchar_t text[256] = {};
+        ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(std::wstring(text), Wide(liedtaster::TemplateItemTexts[static_cast<std::size_t>(item)]));
+    }
+    EXPECT_EQ(::SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+
+    // Focus in Edit1 with its text selected.
+    ASSERT_TRUE(WaitUntil([&] { return window.Focus() == window.Item(EditId(1)); }, 30s));
+    const auto selection = ::SendMessageW(window.Item(EditId(1)), EM_GETSEL, 0, 0);
+    EXPECT_EQ(LOWORD(selection), 0);
+    EXPECT_EQ(HIWORD(selection), window.Text(EditId(1)).size());
+
+    // Tab visits the shown controls in the table's order, and comes round.
+    std::vector<HWND> expected;
+    for (int id : form::TabOrder())
+        if (window.Visible(id)) expected.push_back(window.Item(id));
+    HWND at = expected.front();
+    for (std::size_t i = 1; i <= expected.size(); ++i) {
+        at = ::GetNextDlgTabItem(main, at, FALSE);
+        EXPECT_EQ(at, expected[i % expected.size()]) << "tab stop " << i;
+    }
+}
+
+TEST(Window, PickedTemplateShowsItsLayoutButOneSetFromCodeDoesNot) {
+    const RunningWindow window;
+    ASSERT_TRUE(window.Main());
+    const HWND combo = window.Item(kCombo);
+    // Selecting from code sends nothing.
+    ::SendMessageW(combo, CB_SETCURSEL, 2, 0);
+    EXPECT_TRUE(window.Visible(GroupBoxId(1)));
+    EXPECT_EQ(window.Text(EditId(38)), L"");
+
+    // A user's pick: the selection, then the notification to the parent.
+    ::SendMessageW(window.Main(), WM_COMMAND, MAKEWPARAM(kCombo, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    for (int number : {1, 2, 3, 7, 8}) EXPECT_FALSE(window.Visible(GroupBoxId(number))) << "GroupBox" << number;
+    for (int number : {9, 10, 11}) EXPECT_TRUE(window.Visible(GroupBoxId(number))) << "GroupBox" << number;
+    EXPECT_TRUE(window.Visible(EditId(38)));
+    EXPECT_FALSE(window.Visible(EditId(1)));
+    for (int box = 38; box <= 61; ++box)
+        EXPECT_EQ(window.Text(EditId(box)), std::to_wstring(liedtaster::Template3x8Dorian[static_cast<std::size_t>(box - 38)]))
+            << "Edit" << box;
+    // No conversion and no transposition change.
+    EXPECT_EQ(window.Text(MemoId(2)), L"");
+    EXPECT_EQ(window.Text(LabelId(7)), L"C-Dur");
+}
+
+TEST(Window, PastedSongWithATypedKeyBoxOptimisesAsTheCommandLineDoes) {
+    const RunningWindow window;
+    ASSERT_TRUE(window.Main());
+    const std::wstring songFile = SongPath(L"o-christmas-tree.txt");
+    std::string bytes = FileBytes(songFile);
+    ASSERT_FALSE(bytes.empty());
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    const std::wstring song = Wide(bytes);
+    ASSERT_TRUE(SetClipboardText(song));
+    window.Click(ButtonId(5));
+    EXPECT_EQ(window.Text(MemoId(1)), song);
+    EXPECT_EQ(window.Text(MemoId(2)), L"") << "pasting converts nothing";
+    window.Click(ButtonId(4));
+    ExpectSameAsCommandLine(window, {songFile});
+
+    // Typing into a key box: select its text, type over it.
+    const HWND edit8 = window.Item(EditId(8));
+    ::SendMessageW(edit8, EM_SETSEL, 0, -1);
+    window.Type(EditId(8), L"1");
+    EXPECT_EQ(window.Text(EditId(8)), L"1");
+    window.Click(ButtonId(4));
+    std::wstring keys = L"--keys=";
+    for (int box = 1; box <= 21; ++box) keys += (box > 1 ? L"," : L"") + window.Text(EditId(box));
+    ExpectSameAsCommandLine(window, {keys, songFile});
+}
+
+TEST(Window, SongBoxIsReadWhenTheFocusLeavesItBeforeTheClick) {
+    const RunningWindow window;
+    ASSERT_TRUE(window.Main());
+    window.ClickInto(MemoId(1));
+    ASSERT_EQ(window.Focus(), window.Item(MemoId(1)));
+    // Set as typing would: the box's text changes, nothing is read yet.
+    window.SetText(MemoId(1), L": 0 1 0 la\r\n: 1 1 12 le\r\n- 2\r\n: 3 1 40 li\r\n");
+    window.Click(ButtonId(4));
+    EXPECT_EQ(window.Focus(), window.Item(ButtonId(4)));
+    EXPECT_NE(window.Text(MemoId(2)), L"") << "Memo1Exit ran before Button4Click";
+    EXPECT_NE(window.Text(LabelId(4)), L"0");
+}
+
+TEST(Window, SpinBoxTypingSteppingAndLeaving) {
+    const RunningWindow window;
+    ASSERT_TRUE(window.Main());
+    const HWND spin = window.Item(kSpin);
+    window.ClickInto(kSpin);
+    ASSERT_EQ(window.Focus(), spin);
+
+    // Typing: letters and Enter refused, digits and signs taken.
+    ::SendMessageW(spin, EM_SETSEL, 0, -1);
+    window.Type(kSpin, L"a\r5");
+    EXPECT_EQ(window.Text(kSpin), L"5");
+    EXPECT_NE(window.Text(LabelId(7)), L"C-Dur") << "the change ran SpinEdit1Change";
+
+    // The Up and Down keys step, within the limits.
+    window.KeyDown(kSpin, VK_UP);
+    EXPECT_EQ(window.Text(kSpin), L"6");
+    window.KeyDown(kSpin, VK_DOWN);
+    window.KeyDown(kSpin, VK_DOWN);
+    EXPECT_EQ(window.Text(kSpin), L"4");
+    window.SetText(kSpin, L"127");
+    window.KeyDown(kSpin, VK_UP);
+    EXPECT_EQ(window.Text(kSpin), L"127");
+    window.SetText(kSpin, L"");
+    window.KeyDown(kSpin, VK_UP);
+    EXPECT_EQ(window.Text(kSpin), L"-127") << "unreadable counts as -128";
+
+    // Leaving: a number in range stays as typed, one outside is clamped.
+    window.SetText(kSpin, L"+5");
+    window.Click(CheckBoxId(2));
+    EXPECT_EQ(window.Text(kSpin), L"+5");
+    window.ClickInto(kSpin);
+    window.SetText(kSpin, L"200");
+    window.Click(CheckBoxId(1));
+    EXPECT_EQ(window.Text(kSpin), L"127");
+    EXPECT_EQ(window.Focus(), window.Item(CheckBoxId(1)));
+
+    // An arrow: the press moves the focus into the box and selects it all,
+    // the release over the arrow steps.
+    const HWND arrows = ::GetDlgItem(spin, form::SpinEdit1ArrowsId);
+    ASSERT_TRUE(arrows);
+    RECT area;
+    ::GetClientRect(arrows, &area);
+    const LPARAM up = MAKELPARAM(area.right / 2, area.bottom / 4);
+    const LPARAM down = MAKELPARAM(area.right / 2, area.bottom * 3 / 4);
+    window.SetText(kSpin, L"10");
+    ::SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, up);
+    EXPECT_EQ(window.Focus(), spin);
+    EXPECT_EQ(HIWORD(::SendMessageW(spin, EM_GETSEL, 0, 0)), 2);
+    EXPECT_EQ(window.Text(kSpin), L"10") << "no step before the release";
+    ::SendMessageW(arrows, WM_LBUTTONUP, 0, up);
+    EXPECT_EQ(window.Text(kSpin), L"11");
+
+    // Held: it repeats; let go off the arrow, no further step.
+    ::SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, down);
+    EXPECT_TRUE(WaitUntil([&] { return window.Text(kSpin) == L"9"; }, 30s)) << window.Text(kSpin);
+    ::SendMessageW(arrows, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(area.right / 2, area.bottom + 50));
+    const std::wstring off = window.Text(kSpin);
+    ::SendMessageW(arrows, WM_LBUTTONUP, 0, MAKELPARAM(area.right / 2, area.bottom + 50));
+    EXPECT_EQ(window.Text(kSpin), off);
+}
+
+TEST(Window, ErrorBoxCarriesTheProgramsNameAndTheFullStop) {
+    const RunningWindow window;
+    ASSERT_TRUE(window.Main());
+    window.SetText(kSpin, L"");
+    window.PostClick(ButtonId(4));
+    const HWND box = window.WaitForMessageBox();
+    ASSERT_TRUE(box) << "no error box";
+    EXPECT_EQ(WindowText(box), L"Liedtaster");
+    EXPECT_EQ(MessageBoxText(box), L"'''' ist kein gültiger Integer-Wert.");
+    EXPECT_FALSE(::IsWindowEnabled(window.Main())) << "the window takes no input meanwhile";
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 30s));
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(window.Main()) != FALSE; }, 30s));
+    window.SetText(kSpin, L"3");
+    EXPECT_NE(window.Text(LabelId(7)), L"C-Dur") << "the window works on";
+}
+
+TEST(Window, SongNamedOnTheCommandLineOpens) {
+    const std::wstring songFile = SongPath(L"utf16le-bom-crlf.txt");
+    const RunningWindow window({songFile});
+    ASSERT_TRUE(window.Main());
+    ASSERT_TRUE(WaitUntil([&] { return !window.Text(MemoId(1)).empty(); }, 60s));
+    EXPECT_EQ(window.Text(MemoId(2)), L"");
+    window.Click(ButtonId(4));
+    ExpectSameAsCommandLine(window, {songFile});
+}
+
+TEST(Window, MissingSongNamedOnTheCommandLineShowsTheError) {
+    const std::wstring missing = TestPath(L"kein Lied.txt");
+    ::DeleteFileW(missing.c_str());
+    const RunningWindow window({missing});
+    ASSERT_TRUE(window.Main());
+    const HWND box = window.WaitForMessageBox();
+    ASSERT_TRUE(box) << "no error box";
+    EXPECT_EQ(WindowText(box), L"Liedtaster");
+    const std::wstring text = MessageBoxText(box);
+    const std::wstring start = L"Datei " + missing + L" kann nicht geöffnet werden. ";
+    EXPECT_EQ(text.substr(0, start.size()), start);
+    EXPECT_GT(text.size(), start.size() + 1) << "the system's reason";
+    EXPECT_EQ(text.back(), L'.');
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 30s));
+    EXPECT_EQ(window.Text(MemoId(1)), L"");
+}
+
+}  // namespace

@@ -1,0 +1,441 @@
+#include "Form1Window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "KeyLayouts.h"
+#include "SystemServices.h"
+#include "WideText.h"
+
+namespace liedtaster::win {
+
+namespace {
+
+using form::ControlKind;
+using form::ControlSpec;
+
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
+constexpr UINT kOpenStartFile = WM_APP + 1;
+constexpr UINT_PTR kEditSubclassId = 1;
+constexpr int kSpinButtonsWidth = 15;  // at 96 dpi
+
+// Class, style and extended style of each kind of control. Every control
+// is its own group, so the arrow keys never move the focus between them.
+struct Look {
+    const wchar_t* className;
+    DWORD style;
+    DWORD exStyle;
+};
+Look LookOf(ControlKind kind) {
+    constexpr DWORD focusable = WS_TABSTOP | WS_GROUP;
+    switch (kind) {
+    // Drawn behind the controls inside it, which are its siblings.
+    case ControlKind::GroupBox: return {WC_BUTTONW, BS_GROUPBOX | WS_CLIPSIBLINGS, 0};
+    case ControlKind::Edit: return {WC_EDITW, ES_AUTOHSCROLL | focusable, WS_EX_CLIENTEDGE};
+    case ControlKind::ComboBox: return {WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | focusable, 0};
+    case ControlKind::Button: return {WC_BUTTONW, BS_PUSHBUTTON | focusable, 0};
+    case ControlKind::CheckBox: return {WC_BUTTONW, BS_AUTOCHECKBOX | focusable, 0};
+    case ControlKind::SpinEdit: return {WC_EDITW, ES_AUTOHSCROLL | WS_CLIPCHILDREN | focusable, WS_EX_CLIENTEDGE};
+    case ControlKind::Memo:
+        return {WC_EDITW, ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN | WS_VSCROLL | focusable,
+                WS_EX_CLIENTEDGE};
+    case ControlKind::Label: return {WC_STATICW, SS_LEFT | SS_NOPREFIX, 0};
+    }
+    return {WC_STATICW, 0, 0};
+}
+
+// The window-level place of a control: its group box's place plus its own.
+POINT PlaceOf(const ControlSpec& spec) {
+    POINT place{spec.left, spec.top};
+    if (spec.parent != form::WindowId)
+        if (const ControlSpec* parent = form::FindControl(spec.parent)) {
+            place.x += parent->left;
+            place.y += parent->top;
+        }
+    return place;
+}
+
+std::wstring WindowText(HWND hwnd) {
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+std::u16string DecimalSeparator() {
+    wchar_t separator[8] = {};
+    if (::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) <= 0) return u".";
+    return Utf16(separator);
+}
+
+}  // namespace
+
+void Form1Window::RegisterClasses(HINSTANCE instance) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &Form1Window::Procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                           ::GetSystemMetrics(SM_CXSMICON),
+                                                           ::GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = ClassName;
+    ::RegisterClassExW(&windowClass);
+    SpinButtons::RegisterClass(instance);
+}
+
+Form1Window::Form1Window(HINSTANCE instance) : instance_(instance) {}
+
+Form1Window::~Form1Window() {
+    if (hwnd_) ::DestroyWindow(hwnd_);
+    if (font_) ::DeleteObject(font_);
+}
+
+int Form1Window::Scaled(int pixels) const { return ::MulDiv(pixels, static_cast<int>(dpi_), 96); }
+
+HWND Form1Window::Control(int id) const {
+    const auto found = controls_.find(id);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+bool Form1Window::Create(int showCommand) {
+    const form::WindowSpec& window = form::MainWindow();
+    hwnd_ = ::CreateWindowExW(kWindowExStyle, ClassName, Wide(window.caption).c_str(), kWindowStyle, 0, 0, 0, 0,
+                              nullptr, nullptr, instance_, this);
+    if (!hwnd_) return false;
+    // No sizing and no maximising: take them off the system menu too.
+    if (HMENU menu = ::GetSystemMenu(hwnd_, FALSE)) {
+        ::DeleteMenu(menu, SC_SIZE, MF_BYCOMMAND);
+        ::DeleteMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+    }
+    dpi_ = ::GetDpiForWindow(hwnd_);
+    MakeFont();
+    CreateControls();
+    PlaceControls();
+
+    // Client area of the described size at this DPI, centred on the screen.
+    RECT frame{0, 0, Scaled(window.clientWidth), Scaled(window.clientHeight)};
+    ::AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi_);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    ::GetMonitorInfoW(::MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const RECT& screen = monitor.rcMonitor;
+    ::SetWindowPos(hwnd_, nullptr, screen.left + (screen.right - screen.left - width) / 2,
+                   screen.top + (screen.bottom - screen.top - height) / 2, width, height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+
+    ready_ = true;
+    unit_.FormCreate();
+    ::DragAcceptFiles(hwnd_, TRUE);
+    ::ShowWindow(hwnd_, showCommand);
+    ::UpdateWindow(hwnd_);
+    HWND first = Control(form::EditId(1));
+    ::SetFocus(first);
+    ::SendMessageW(first, EM_SETSEL, 0, -1);
+    lastFocus_ = first;
+    return true;
+}
+
+void Form1Window::CreateControls() {
+    // Created in the table's order: the order of siblings is the tab order.
+    for (const ControlSpec& spec : form::Controls()) {
+        const Look look = LookOf(spec.kind);
+        ownVisible_[spec.id] = spec.visible;
+        DWORD style = WS_CHILD | look.style;
+        if (ShownNow(spec)) style |= WS_VISIBLE;
+        if (!spec.enabled) style |= WS_DISABLED;
+        HWND control = ::CreateWindowExW(look.exStyle, look.className, Wide(spec.caption).c_str(), style, 0, 0, 0,
+                                         0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                                         instance_, nullptr);
+        controls_[spec.id] = control;
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        switch (spec.kind) {
+        case ControlKind::GroupBox:
+            ::SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            break;
+        case ControlKind::ComboBox:
+            for (const std::u16string_view item : TemplateItemTexts)
+                ::SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
+            ::SendMessageW(control, CB_SETMINVISIBLE, TemplateItemCount, 0);
+            ::SendMessageW(control, CB_SETCURSEL, 0, 0);
+            break;
+        case ControlKind::CheckBox:
+            ::SendMessageW(control, BM_SETCHECK, spec.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            break;
+        case ControlKind::Edit:
+        case ControlKind::SpinEdit:
+        case ControlKind::Memo:
+            // No limit beyond memory (the default stops at 30000 characters).
+            ::SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+            changeFilters_[spec.id].Changed(spec.caption);
+            ::SetWindowSubclass(control, &Form1Window::EditSubclass, kEditSubclassId,
+                                reinterpret_cast<DWORD_PTR>(this));
+            break;
+        default: break;
+        }
+        if (spec.kind == ControlKind::SpinEdit)
+            spinButtons_ = std::make_unique<SpinButtons>(control, form::SpinEdit1ArrowsId,
+                                                         [this](int delta) { Step(delta); });
+    }
+}
+
+void Form1Window::MakeFont() {
+    const form::WindowSpec& window = form::MainWindow();
+    HFONT old = font_;
+    font_ = ::CreateFontW(-Scaled(window.fontPixelHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                          Wide(window.fontFamily).c_str());
+    for (const auto& [id, control] : controls_)
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+    if (old) ::DeleteObject(old);
+}
+
+void Form1Window::PlaceControls() {
+    for (const ControlSpec& spec : form::Controls()) {
+        HWND control = Control(spec.id);
+        const POINT place = PlaceOf(spec);
+        int height = Scaled(spec.height);
+        // A drop-down list's height includes its open list; the list
+        // itself is sized to show every item.
+        if (spec.kind == ControlKind::ComboBox) height = Scaled(spec.height + 14 * (TemplateItemCount + 1));
+        ::SetWindowPos(control, nullptr, Scaled(place.x), Scaled(place.y), Scaled(spec.width), height,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        if (spec.kind == ControlKind::Label) SizeLabel(spec.id);
+    }
+    if (spinButtons_) {
+        HWND edit = Control(form::SpinEdit1Id);
+        RECT client;
+        ::GetClientRect(edit, &client);
+        const int width = Scaled(kSpinButtonsWidth);
+        ::SetWindowPos(spinButtons_->Handle(), nullptr, client.right - width, 0, width, client.bottom,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        // The typed text stays clear of the arrows.
+        ::SendMessageW(edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width + Scaled(2)));
+    }
+}
+
+void Form1Window::SizeLabel(int id) {
+    // A label is as large as its text.
+    HWND label = Control(id);
+    const std::wstring text = WindowText(label);
+    HDC dc = ::GetDC(label);
+    HGDIOBJ old = ::SelectObject(dc, font_);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(label, dc);
+    ::SetWindowPos(label, nullptr, 0, 0, size.cx, metrics.tmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool Form1Window::ShownNow(const ControlSpec& spec) const {
+    const auto own = [this](int id) {
+        const auto found = ownVisible_.find(id);
+        return found == ownVisible_.end() || found->second;
+    };
+    return own(spec.id) && (spec.parent == form::WindowId || own(spec.parent));
+}
+
+void Form1Window::OpenWhenShown(const std::vector<std::u16string>& arguments) {
+    // No collection window here: a folder is opened as a chosen path is,
+    // which says why it cannot be.
+    launch_ = form::PlanLaunch(arguments, nullptr);
+    if (!launch_->open.empty() || !launch_->message.empty()) ::PostMessageW(hwnd_, kOpenStartFile, 0, 0);
+}
+
+bool Form1Window::DialogMessage(MSG& message) { return hwnd_ && ::IsDialogMessageW(hwnd_, &message); }
+
+// Front
+
+std::u16string Form1Window::Text(int id) const {
+    HWND control = Control(id);
+    return control ? Utf16(WindowText(control)) : std::u16string();
+}
+
+void Form1Window::SetText(int id, std::u16string_view text) {
+    HWND control = Control(id);
+    if (!control) return;
+    // An edit box reports the change (EN_CHANGE) before this returns.
+    ::SetWindowTextW(control, Wide(text).c_str());
+    if (const ControlSpec* spec = form::FindControl(id); spec && spec->kind == ControlKind::Label) SizeLabel(id);
+}
+
+bool Form1Window::Checked(int id) const {
+    return ::SendMessageW(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+int Form1Window::ItemIndex(int id) const {
+    const LRESULT index = ::SendMessageW(Control(id), CB_GETCURSEL, 0, 0);
+    return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
+void Form1Window::SetVisible(int id, bool visible) {
+    ownVisible_[id] = visible;
+    // The group box's children are its siblings here: they follow it.
+    for (const ControlSpec& spec : form::Controls())
+        if (spec.id == id || spec.parent == id)
+            ::ShowWindow(Control(spec.id), ShownNow(spec) ? SW_SHOWNA : SW_HIDE);
+}
+
+std::optional<std::u16string> Form1Window::ChooseSongFile(std::u16string_view previous) {
+    return win::ChooseSongFile(hwnd_, previous);
+}
+
+form::Front::Clipboard Form1Window::ClipboardText() { return ReadClipboardText(hwnd_); }
+
+void Form1Window::ShowError(std::u16string_view message) { ShowErrorBox(hwnd_, message); }
+
+// Messages
+
+LRESULT CALLBACK Form1Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Form1Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->hwnd_ = hwnd;
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    if (auto* self = reinterpret_cast<Form1Window*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA)))
+        return self->Handle(message, wParam, lParam);
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam != 0) Command(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_ACTIVATE:
+        // Back from another program or a message box: the focus returns to
+        // the control that had it, which does not count as entering it.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = ::GetFocus();
+            if (focus && ::IsChild(hwnd_, focus)) lastFocus_ = focus;
+        } else if (lastFocus_ && ::IsWindowVisible(lastFocus_) && !::IsIconic(hwnd_)) {
+            ::SetFocus(lastFocus_);
+            return 0;
+        }
+        break;
+    case WM_DROPFILES: {
+        auto drop = reinterpret_cast<HDROP>(wParam);
+        std::wstring path(::DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+        path.resize(::DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+        ::DragFinish(drop);
+        if (!path.empty()) unit_.OpenChosenFile(Utf16(path));
+        return 0;
+    }
+    case kOpenStartFile:
+        if (launch_) {
+            const form::LaunchPlan plan = std::move(*launch_);
+            launch_.reset();
+            if (!plan.open.empty()) unit_.OpenChosenFile(plan.open);
+            if (!plan.message.empty()) ShowMessageBox(hwnd_, plan.message);
+        }
+        return 0;
+    case WM_DPICHANGED: {
+        dpi_ = HIWORD(wParam);
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        MakeFont();
+        ::SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                       suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceControls();
+        ::InvalidateRect(hwnd_, nullptr, TRUE);
+        return 0;
+    }
+    case WM_DESTROY:
+        ready_ = false;
+        ::PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY: {
+        const LRESULT result = ::DefWindowProcW(hwnd_, message, wParam, lParam);
+        hwnd_ = nullptr;
+        return result;
+    }
+    default: break;
+    }
+    return ::DefWindowProcW(hwnd_, message, wParam, lParam);
+}
+
+void Form1Window::Command(int id, int code) {
+    if (!ready_) return;
+    const ControlSpec* spec = form::FindControl(id);
+    if (!spec) return;
+    switch (spec->kind) {
+    case ControlKind::Edit:
+    case ControlKind::SpinEdit:
+        // Windows reports writing the same text too.
+        if (code == EN_CHANGE && changeFilters_[id].Changed(Text(id))) unit_.Raise(id, form::Event::Changed);
+        break;
+    case ControlKind::ComboBox:
+        if (code == CBN_SELCHANGE) unit_.Raise(id, form::Event::Picked);
+        break;
+    case ControlKind::Button:
+    case ControlKind::CheckBox:
+        if (code == BN_CLICKED) unit_.Raise(id, form::Event::Clicked);
+        break;
+    default: break;
+    }
+}
+
+void Form1Window::Step(int delta) {
+    if (const auto stepped = form::SpinSteppedText(Text(form::SpinEdit1Id), delta))
+        SetText(form::SpinEdit1Id, *stepped);
+}
+
+LRESULT CALLBACK Form1Window::EditSubclass(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                           DWORD_PTR self) {
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(hwnd, &Form1Window::EditSubclass, kEditSubclassId);
+    return reinterpret_cast<Form1Window*>(self)->HandleEdit(hwnd, ::GetDlgCtrlID(hwnd), message, wParam, lParam);
+}
+
+LRESULT Form1Window::HandleEdit(HWND edit, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    const bool memo = id == form::MemoId(1) || id == form::MemoId(2);
+    const bool spin = id == form::SpinEdit1Id;
+    switch (message) {
+    case WM_GETDLGCODE: {
+        LRESULT code = ::DefSubclassProc(edit, message, wParam, lParam);
+        const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
+        if (keyMessage && keyMessage->message == WM_KEYDOWN) {
+            // Tab leaves a text box; Escape is no text box's to take.
+            if (memo && (keyMessage->wParam == VK_TAB || keyMessage->wParam == VK_ESCAPE))
+                code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+            // Enter reaches the spin box, whose typing rule refuses it.
+            if (spin && keyMessage->wParam == VK_RETURN) code |= DLGC_WANTALLKEYS;
+        }
+        return code;
+    }
+    case WM_CHAR:
+        if (spin) {
+            form::TypedKey key;
+            key.character = static_cast<char16_t>(wParam);
+            key.enter = wParam == L'\r';
+            // AltGr is Ctrl+Alt: what it types is a character, not a control key.
+            key.control = ::GetKeyState(VK_CONTROL) < 0 && ::GetKeyState(VK_MENU) >= 0;
+            if (!form::SpinAcceptsKey(key, DecimalSeparator())) {
+                ::MessageBeep(MB_OK);
+                return 0;
+            }
+        }
+        break;
+    case WM_KEYDOWN:
+        if (spin && (wParam == VK_UP || wParam == VK_DOWN)) {
+            Step(wParam == VK_UP ? 1 : -1);
+            return 0;
+        }
+        break;
+    case WM_KILLFOCUS: {
+        const LRESULT result = ::DefSubclassProc(edit, message, wParam, lParam);
+        // Only a move to another control of this window leaves the box;
+        // another program or a message box taking the focus does not.
+        auto next = reinterpret_cast<HWND>(wParam);
+        if (ready_ && next && ::IsChild(hwnd_, next)) unit_.Raise(id, form::Event::Exited);
+        return result;
+    }
+    default: break;
+    }
+    return ::DefSubclassProc(edit, message, wParam, lParam);
+}
+
+}  // namespace liedtaster::win

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -703,7 +705,54 @@ private slots:
         QCOMPARE(window->size(), QSize(700, 420));
     }
 
+    // The window while playing and at the end of the song, for a look at
+    // them; under xcb with a window manager the pictures have its frame
+    // (the README's pictures are made so).
+    void screenshot() {
+        w_->form.OpenChosenFile(QStringLiteral(LIEDTASTER_SONGS_DIR "/o-christmas-tree.txt"));
+        w_->TypeInto(w_->form.SpinEdit1->Editor(), QStringLiteral("9"));  // every note playable
+        QVERIFY(w_->errors.isEmpty());
+        TPlayAlongWindow* window = Open();
+        window->resize(900, 480);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        std::vector<DueSymbol> expected;
+        for (const DueSymbol& symbol : window->Session().Schedule().Symbols)
+            if (symbol.Kind != SymbolKind::Unplayable) expected.push_back(symbol);
+        QVERIFY(expected.size() > 20);
+        const double countIn = 4 * window->Session().Schedule().QuarterMs;
+        Play(window);
+        // In the first line: the fifth key missed, a wrong key before the
+        // sixth; the playhead on its way to the eighth.
+        for (std::size_t i = 0; i < 7; ++i) {
+            if (i == 4) continue;
+            At(window, expected[i].TimeMs + countIn - 30);
+            if (i == 5) Key(window, expected[i].Symbol == u'1' ? u'2' : u'1');
+            Key(window, expected[i].Symbol);
+        }
+        At(window, expected[7].TimeMs + countIn - 0.35 * (expected[7].TimeMs - expected[6].TimeMs));
+        QVERIFY(window->LineView->PlayheadX() > 0);
+        QVERIFY(SaveShot(window, QStringLiteral("playalong.png")));
+
+        // On to the end, every ninth key missed.
+        for (std::size_t i = 7; i < expected.size(); ++i) {
+            if (i % 9 == 0) continue;
+            At(window, expected[i].TimeMs + countIn + (i % 3 == 0 ? 40 : -25));
+            Key(window, expected[i].Symbol);
+        }
+        At(window, window->Session().Schedule().EndMs + countIn + 500);
+        QVERIFY(window->SummaryBox->isVisibleTo(window));
+        QVERIFY(SaveShot(window, QStringLiteral("playalong-summary.png")));
+    }
+
 private:
+    static bool SaveShot(QWidget* window, const QString& name) {
+        QTest::qWait(300);  // painted, also on a real screen
+        const QString file = QFileInfo(QStringLiteral(LIEDTASTER_SCREENSHOT)).dir().filePath(name);
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return window->grab().save(file);
+        const QRect frame = window->frameGeometry();
+        return window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(file);
+    }
     void Load(const QString& song) {
         w_->form.Memo1->setPlainText(song);
         w_->form.Memo1Exit();

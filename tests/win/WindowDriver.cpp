@@ -57,9 +57,22 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
 }
 
-Process::Process(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+namespace {
+
+std::wstring QuotedArguments(const std::vector<std::wstring>& arguments) {
+    std::wstring line;
+    for (const std::wstring& argument : arguments) line += (line.empty() ? L"" : L" ") + Quoted(argument);
+    return line;
+}
+
+}  // namespace
+
+Process::Process(const std::wstring& program, const std::vector<std::wstring>& arguments)
+    : Process(program, QuotedArguments(arguments)) {}
+
+Process::Process(const std::wstring& program, const std::wstring& rawArguments) {
     std::wstring commandLine = Quoted(WindowsPath(program));
-    for (const std::wstring& argument : arguments) commandLine += L" " + Quoted(argument);
+    if (!rawArguments.empty()) commandLine += L" " + rawArguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
@@ -87,7 +100,10 @@ HWND Process::Window(const wchar_t* className) const {
 bool Process::Exited(DWORD waitMs) const { return ::WaitForSingleObject(info_.hProcess, waitMs) == WAIT_OBJECT_0; }
 
 RunningWindow::RunningWindow(const std::vector<std::wstring>& arguments)
-    : process_(Wide(std::string(LIEDTASTER_WINDOW)), arguments) {
+    : RunningWindow(Wide(std::string(LIEDTASTER_WINDOW)), arguments) {}
+
+RunningWindow::RunningWindow(const std::wstring& program, const std::vector<std::wstring>& arguments)
+    : process_(program, arguments) {
     if (!process_.Started()) return;
     WaitUntil([this] {
         main_ = process_.Window(L"TForm1");

@@ -22,6 +22,8 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 class Process {
 public:
     Process(const std::wstring& program, const std::vector<std::wstring>& arguments);
+    // Arguments as the command line holds them, unquoted (NSIS's /D= must be).
+    Process(const std::wstring& program, const std::wstring& rawArguments);
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
     ~Process();
@@ -41,6 +43,7 @@ private:
 class RunningWindow {
 public:
     explicit RunningWindow(const std::vector<std::wstring>& arguments = {});
+    RunningWindow(const std::wstring& program, const std::vector<std::wstring>& arguments);
     HWND Main() const { return main_; }
     HWND Item(int id) const { return ::GetDlgItem(main_, id); }
     std::wstring Text(int id) const;

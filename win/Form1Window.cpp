@@ -334,6 +334,14 @@ LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (!plan.message.empty()) ShowMessageBox(hwnd_, plan.message);
         }
         return 0;
+    case WM_GETMINMAXINFO: {
+        // The size is fixed, also where the screen is smaller than the window.
+        RECT frame{0, 0, Scaled(form::MainWindow().clientWidth), Scaled(form::MainWindow().clientHeight)};
+        ::AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi_);
+        auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
+        limits.ptMinTrackSize = limits.ptMaxTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+        return 0;
+    }
     case WM_DPICHANGED: {
         dpi_ = HIWORD(wParam);
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);

@@ -9,6 +9,9 @@ namespace win_testing {
 
 namespace {
 
+// Sizes as the window itself sees them, at whatever DPI it runs.
+const bool kDpiAware = ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) != FALSE;
+
 std::wstring Quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
 
 std::wstring WindowsPath(std::wstring path) {

@@ -79,7 +79,8 @@ TEST(Window, StartsAsDescribed) {
     ASSERT_TRUE(window.Main()) << "no TForm1 window appeared";
     const HWND main = window.Main();
     EXPECT_EQ(WindowText(main), Wide(form::MainWindow().caption));
-    const int dpi = static_cast<int>(::GetDpiForWindow(main));
+    // The screen's DPI (GetDpiForWindow does not answer for another process's window under Wine).
+    const int dpi = static_cast<int>(::GetDpiForSystem());
     const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
     RECT client;
     ::GetClientRect(main, &client);

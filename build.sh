@@ -18,9 +18,10 @@ packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev l
           qt6-translations-l10n fonts-wine qt6-multimedia-dev libfluidsynth-dev timgm6mb-soundfont
           libcli11-dev help2man locales gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
 # dpkg-dev: dpkg-shlibdeps works out the Debian package's dependencies; the
-# rest checks the package as a distribution would.
+# rest checks the package as a distribution would, and what a desktop makes
+# of an installed build (shared-mime-info, xdg-utils, gio).
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev lintian appstream desktop-file-utils man-db
-                                 bash-completion zsh)
+                                 bash-completion zsh shared-mime-info xdg-utils libglib2.0-bin)
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
 fi
@@ -102,6 +103,7 @@ test)
   app_id=io.github.liedtaster.Liedtaster
   for file in ./usr/bin/Liedtaster ./usr/bin/liedtaster-cli ./usr/share/applications/$app_id.desktop \
               ./usr/share/icons/hicolor/scalable/apps/$app_id.svg ./usr/share/metainfo/$app_id.metainfo.xml \
+              ./usr/share/mime/packages/$app_id.xml \
               ./usr/share/man/man1/liedtaster-cli.1.gz ./usr/share/man/man1/Liedtaster.1.gz \
               ./usr/share/man/de/man1/liedtaster-cli.1.gz ./usr/share/man/de/man1/Liedtaster.1.gz \
               ./usr/share/bash-completion/completions/liedtaster-cli ./usr/share/zsh/vendor-completions/_liedtaster-cli \
@@ -128,6 +130,8 @@ test)
   bash -n "$completion"
   packaging/completion/test-completion.sh "$completion"
   zsh -n "$root/usr/share/zsh/vendor-completions/_liedtaster-cli"
+  # Songs and MIDI files opened from the desktop, after an install as the README shows.
+  packaging/test-desktop-open.sh build
 
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLIEDTASTER_SANITIZE=ON -DLIEDTASTER_BUILD_BENCH=OFF
   cmake --build build-sanitize -j "$jobs"

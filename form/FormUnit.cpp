@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "FormUnit.h"
 
 #include <cerrno>
 #include <new>

@@ -25,6 +25,15 @@ packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev l
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
 fi
+# pulseaudio: the tests' private sound server (tests/with-private-audio.sh).
+# Not where PipeWire serves PulseAudio's clients: pipewire-audio conflicts
+# with the package, and its user units would compete with pipewire-pulse's
+# for the same socket at the next login. There the tests run without a
+# server, just as quiet.
+if [ "$mode" = test ] && ! dpkg-query -W -f='${Status}' pipewire-pulse 2>/dev/null | grep -q 'install ok installed'
+then
+  packages+=(pulseaudio)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -7,8 +7,9 @@
 #                     undefined-behaviour sanitizers, the
 #                     collection scan's tests under the thread sanitizer,
 #                     short fuzzing runs, and the Windows build under Wine
-#   ./build.sh windows  cross-builds the command line and its tests for
-#                     64-bit Windows (MinGW-w64) and runs them under Wine
+#   ./build.sh windows  cross-builds the window, the command line, the zip,
+#                     the installer and the tests for 64-bit Windows
+#                     (MinGW-w64) and runs the tests under Wine
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -23,7 +24,8 @@ packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev l
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev lintian appstream desktop-file-utils man-db
                                  bash-completion zsh shared-mime-info xdg-utils libglib2.0-bin)
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest)
+  # librsvg2-bin, icoutils: the program icon; nsis: the installer.
+  packages+=(g++-mingw-w64-x86-64-posix wine64 googletest librsvg2-bin icoutils nsis)
 fi
 # pulseaudio: the tests' private sound server (tests/with-private-audio.sh).
 # Not where PipeWire serves PulseAudio's clients: pipewire-audio conflicts
@@ -45,18 +47,34 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# Windows: liedtaster-cli.exe and the core and command-line tests, built
-# with MinGW-w64 and GoogleTest from Debian's sources, linked statically, run
-# under Wine; then the program's bytes compared with the Linux build's.
+# Windows: Liedtaster.exe (the native window), liedtaster-cli.exe, the zip
+# and the installer, and the tests, built with MinGW-w64 and GoogleTest from
+# Debian's sources, linked statically, run under Wine with its null display
+# driver (the window is driven by a test program, the installer installed,
+# started and removed); then the command line's bytes compared with the
+# Linux build's.
 windows() {
   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DLIEDTASTER_BUILD_UI=OFF -DLIEDTASTER_BUILD_BENCH=OFF -DLIEDTASTER_BUILD_FUZZ=OFF \
     -DLIEDTASTER_GTEST_SOURCE_DIR=/usr/src/googletest
-  cmake --build build-windows -j "$jobs" --target liedtaster-cli core_tests cli_tests
+  cmake --build build-windows -j "$jobs" --target liedtaster-cli Liedtaster windows_zip windows_installer \
+    core_tests cli_tests form_tests win_tests win_install_tests
   local wine=/usr/lib/wine/wine64
   export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all LC_ALL=C.UTF-8
   [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i
+  # Windows appear without an X server.
+  grep -q '"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null ||
+    "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
   (cd build-windows && ctest --output-on-failure -j "$jobs")
+  # The window's places, sizes and font at 120 and 144 dpi.
+  local dpi scaled=0
+  for dpi in 120 144; do
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
+    "$wine" build-windows/tests/win/win_tests.exe --gtest_filter=Window.StartsAsDescribed --gtest_brief=1 ||
+      scaled=1
+  done
+  "$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f
+  [ "$scaled" -eq 0 ] || { echo "the window is wrong at 120 or 144 dpi" >&2; return 1; }
 
   # The Linux program to compare with: the plain build's when there is one.
   local linux=build

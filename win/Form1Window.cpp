@@ -14,7 +14,9 @@ namespace {
 using form::ControlKind;
 using form::ControlSpec;
 
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Not WS_CLIPCHILDREN: the window paints the inside of its group boxes,
+// which draw only their frame and caption.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
 constexpr UINT kOpenStartFile = WM_APP + 1;
 constexpr UINT_PTR kEditSubclassId = 1;
@@ -205,6 +207,11 @@ void Form1Window::PlaceControls() {
                        SWP_NOZORDER | SWP_NOACTIVATE);
         if (spec.kind == ControlKind::Label) SizeLabel(spec.id);
     }
+    // Narrow margins, so that "-12" fits a key box 24 pixels wide.
+    for (const ControlSpec& spec : form::Controls())
+        if (spec.kind == ControlKind::Edit || spec.kind == ControlKind::SpinEdit)
+            ::SendMessageW(Control(spec.id), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+                           MAKELPARAM(Scaled(1), Scaled(1)));
     if (spinButtons_) {
         HWND edit = Control(form::SpinEdit1Id);
         RECT client;
@@ -259,9 +266,24 @@ std::u16string Form1Window::Text(int id) const {
 void Form1Window::SetText(int id, std::u16string_view text) {
     HWND control = Control(id);
     if (!control) return;
-    // An edit box reports the change (EN_CHANGE) before this returns.
+    const ControlSpec* spec = form::FindControl(id);
+    if (!spec || spec->kind != ControlKind::Label) {
+        // An edit box reports the change (EN_CHANGE) before this returns.
+        ::SetWindowTextW(control, Wide(text).c_str());
+        return;
+    }
+    // A see-through label leaves its old text behind unless the window
+    // paints that place again.
+    const auto repaintPlace = [this, control] {
+        RECT place;
+        ::GetWindowRect(control, &place);
+        ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&place), 2);
+        ::RedrawWindow(hwnd_, &place, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    };
+    repaintPlace();
     ::SetWindowTextW(control, Wide(text).c_str());
-    if (const ControlSpec* spec = form::FindControl(id); spec && spec->kind == ControlKind::Label) SizeLabel(id);
+    SizeLabel(id);
+    repaintPlace();
 }
 
 bool Form1Window::Checked(int id) const {
@@ -307,6 +329,22 @@ LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (lParam != 0) Command(LOWORD(wParam), HIWORD(wParam));
         return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        auto dc = reinterpret_cast<HDC>(wParam);
+        const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+        // Labels are see-through: the count labels stand closer than their
+        // text is high, and neither may cut off the other's letters.
+        if (id >= form::LabelId(1) && id <= form::LabelId(7)) {
+            ::SetBkMode(dc, TRANSPARENT);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+            return reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
+        }
+        // Check boxes and group box captions on the button face.
+        ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
+        ::SetTextColor(dc, ::GetSysColor(COLOR_BTNTEXT));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
+    }
     case WM_ACTIVATE:
         // Back from another program or a message box: the focus returns to
         // the control that had it, which does not count as entering it.

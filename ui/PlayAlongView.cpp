@@ -76,7 +76,8 @@ void TLineView::IndexSymbols() {
         if (switchSample_) continue;
         const std::vector<char> switches = SwitchesOf(schedule.Lines[line]);
         const auto first = std::find(switches.begin(), switches.end(), 1);
-        if (first != switches.end()) switchSample_ = schedule.Lines[line].Keys[static_cast<std::size_t>(first - switches.begin())];
+        if (first != switches.end())
+            switchSample_ = schedule.Lines[line].Keys[static_cast<std::size_t>(first - switches.begin())];
     }
     for (std::size_t i = 0; i < schedule.Symbols.size(); ++i) {
         const DueSymbol& symbol = schedule.Symbols[i];

@@ -659,7 +659,9 @@ void TPlayAlongWindow::UpdateLabels() {
     TimeLabel->setText(MinutesSeconds(session_->SongMs()) + QStringLiteral(" / ") + MinutesSeconds(end));
     const PracticeScore score = session_->Score();
     // Keys and octave switches apart: a switch plays no note.
-    QString text = QStringLiteral("Treffer: %1 von %2").arg(score.Hits - score.Switches.Hits).arg(score.Due - score.Switches.Due);
+    QString text = QStringLiteral("Treffer: %1 von %2")
+                       .arg(score.Hits - score.Switches.Hits)
+                       .arg(score.Due - score.Switches.Due);
     if (session_->ExpectedSwitches() > 0)
         text += QStringLiteral(", Oktavwechsel: %1 von %2").arg(score.Switches.Hits).arg(score.Switches.Due);
     ScoreLabel->setText(text + QStringLiteral(", Fehler: %1").arg(score.Faults));
@@ -694,7 +696,8 @@ void TPlayAlongWindow::ShowSummary() {
                      .arg(score.Switches.Due)
                      .arg(score.Switches.Misses);
     if (!session_->Rated())
-        lines << QStringLiteral("Übungslauf (nicht ab 0:00 oder mit \"Zeile wiederholen\"): zählt nicht für den Bestwert");
+        lines << QStringLiteral(
+            "Übungslauf (nicht ab 0:00 oder mit \"Zeile wiederholen\"): zählt nicht für den Bestwert");
     lines << QStringLiteral("Zu früh: %1, zu spät: %2").arg(score.Early).arg(score.Late);
     lines << (score.WorstLine >= 0
                   ? QStringLiteral("Zeile mit den meisten verpassten und falschen Tasten: %1").arg(score.WorstLine + 1)

@@ -1,10 +1,10 @@
 #include "PreviewMenu.h"
 
+#include <QAction>
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QContextMenuEvent>
-#include <QAction>
 #include <QIODevice>
 #include <QKeySequence>
 #include <QMediaDevices>

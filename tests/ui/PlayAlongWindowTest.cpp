@@ -629,7 +629,8 @@ private slots:
         QVERIFY(window->Session().Ended());
         QCOMPARE(Label(window, "ScoreLabel"), QStringLiteral("Treffer: 2 von 3, Oktavwechsel: 1 von 2, Fehler: 0"));
         const QString summary = window->SummaryLabel->text();
-        QVERIFY2(summary.contains(QStringLiteral("Treffer: 2 von 3, verpasst: 1, Fehler: 0\nOktavwechsel: 1 von 2, verpasst: 1")),
+        QVERIFY2(summary.contains(
+                     QStringLiteral("Treffer: 2 von 3, verpasst: 1, Fehler: 0\nOktavwechsel: 1 von 2, verpasst: 1")),
                  qPrintable(summary));
         QVERIFY2(summary.startsWith(QStringLiteral("Ergebnis: 60 %")), qPrintable(summary));  // 3 of 5 presses
     }

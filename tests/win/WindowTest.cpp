@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <dlgs.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -309,6 +313,85 @@ TEST(Window, SongNamedOnTheCommandLineOpens) {
     ExpectSameAsCommandLine(window, {songFile});
 }
 
+// The system's message for an error code, as the error box gives it.
+std::wstring SystemReason(DWORD code) {
+    wchar_t text[512] = {};
+    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                    text, 512, nullptr);
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' '))
+        --length;
+    if (length > 0 && text[length - 1] == L'.') --length;
+    return {text, length};
+}
+
+TEST(Window, TabLeavesTheSongBoxAndSelectsTheSpinBoxText) {
+    const RunningWindow window;
+    ASSERT_TRUE(window.Main());
+    window.SetText(kSpin, L"12");
+    window.ClickInto(MemoId(1));
+    ASSERT_EQ(window.Focus(), window.Item(MemoId(1)));
+    // Through the message loop, as a key press comes.
+    ::PostMessageW(window.Item(MemoId(1)), WM_KEYDOWN, VK_TAB, 1);
+    EXPECT_TRUE(WaitUntil([&] { return window.Focus() == window.Item(ButtonId(5)); }, 30s));
+    EXPECT_EQ(window.Text(MemoId(1)), L"") << "no tab typed";
+    ::PostMessageW(window.Item(ButtonId(5)), WM_KEYDOWN, VK_TAB, 1);
+    EXPECT_TRUE(WaitUntil([&] { return window.Focus() == window.Item(kSpin); }, 30s));
+    const auto selection = ::SendMessageW(window.Item(kSpin), EM_GETSEL, 0, 0);
+    EXPECT_EQ(LOWORD(selection), 0);
+    EXPECT_EQ(HIWORD(selection), 2);
+}
+
+// The open dialog's file name field: a combo box in the explorer style.
+HWND NameField(HWND dialog) {
+    const HWND combo = ::GetDlgItem(dialog, cmb13);
+    return combo ? combo : ::GetDlgItem(dialog, edt1);
+}
+
+TEST(Window, OpenDialogOffersTheSongTypesAndReturnsAMissingFile) {
+    const RunningWindow window;
+    ASSERT_TRUE(window.Main());
+    window.PostClick(ButtonId(2));
+    const HWND dialog = window.WaitForMessageBox();
+    ASSERT_TRUE(dialog) << "no open dialog";
+    // The file types, the song type first and chosen.
+    const HWND types = ::GetDlgItem(dialog, cmb1);
+    ASSERT_TRUE(types);
+    const auto fileTypes = form::SongFileTypes(form::PatternStyle::Windows);
+    ASSERT_EQ(::SendMessageW(types, CB_GETCOUNT, 0, 0), static_cast<LRESULT>(fileTypes.size()));
+    for (std::size_t i = 0; i < fileTypes.size(); ++i) {
+        wchar_t text[256] = {};
+        ::SendMessageW(types, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(std::wstring(text), Wide(fileTypes[i].description));
+    }
+    EXPECT_EQ(::SendMessageW(types, CB_GETCURSEL, 0, 0), 0);
+
+    // A typed name of a missing file comes back, and opening it fails.
+    const std::wstring missing = TestPath(L"nicht da.txt");
+    ::DeleteFileW(missing.c_str());
+    const HWND name = NameField(dialog);
+    ASSERT_TRUE(name);
+    ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(missing.c_str()));
+    ::PostMessageW(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(dialog); }, 30s));
+    const HWND box = window.WaitForMessageBox();
+    ASSERT_TRUE(box) << "no error box";
+    EXPECT_EQ(MessageBoxText(box), L"Datei " + missing + L" kann nicht geöffnet werden. " +
+                                       SystemReason(ERROR_FILE_NOT_FOUND) + L".");
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 30s));
+
+    // The next time the dialog names that file; cancelling changes nothing.
+    window.SetText(MemoId(1), L"bleibt");
+    window.PostClick(ButtonId(2));
+    const HWND again = window.WaitForMessageBox();
+    ASSERT_TRUE(again);
+    const std::wstring named = WindowText(NameField(again));
+    EXPECT_TRUE(named == missing || named == L"nicht da.txt") << Utf8(named);
+    ::PostMessageW(::GetDlgItem(again, IDCANCEL), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(again); }, 30s));
+    EXPECT_EQ(window.Text(MemoId(1)), L"bleibt");
+}
+
 TEST(Window, MissingSongNamedOnTheCommandLineShowsTheError) {
     const std::wstring missing = TestPath(L"kein Lied.txt");
     ::DeleteFileW(missing.c_str());
@@ -317,11 +400,9 @@ TEST(Window, MissingSongNamedOnTheCommandLineShowsTheError) {
     const HWND box = window.WaitForMessageBox();
     ASSERT_TRUE(box) << "no error box";
     EXPECT_EQ(WindowText(box), L"Liedtaster");
-    const std::wstring text = MessageBoxText(box);
-    const std::wstring start = L"Datei " + missing + L" kann nicht geöffnet werden. ";
-    EXPECT_EQ(text.substr(0, start.size()), start);
-    EXPECT_GT(text.size(), start.size() + 1) << "the system's reason";
-    EXPECT_EQ(text.back(), L'.');
+    // The system's reason, in the system's language.
+    EXPECT_EQ(MessageBoxText(box), L"Datei " + missing + L" kann nicht geöffnet werden. " +
+                                       SystemReason(ERROR_FILE_NOT_FOUND) + L".");
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 30s));
     EXPECT_EQ(window.Text(MemoId(1)), L"");

@@ -25,6 +25,7 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <memory>
 
@@ -418,15 +419,28 @@ private slots:
         TPlayAlongWindow* window = Open();
         window->SoundBox->setCurrentIndex(TPlayAlongWindow::SoundOriginal);
         QVERIFY(window->MediaPlayer());
-        window->Clock = [] { return 0.0; };  // real time stands still: only the audio moves the song
+        // Real time: a sound server hands positions over in steps of up to a
+        // second, which the window takes once they have settled.
+        QElapsedTimer real;
+        real.start();
+        window->Clock = [&real] { return static_cast<double>(real.nsecsElapsed()) / 1e6; };
         window->PositionSlider->setValue(100);  // past the count-in
         Play(window);
         const auto playedOn = [&] { return window->MediaPlayer() && window->MediaPlayer()->position() > 600; };
         QTRY_VERIFY_WITH_TIMEOUT(playedOn() || !w_->errors.filter(QStringLiteral("Audiodatei")).isEmpty(), 15000);
         if (!playedOn()) QSKIP("the media backend plays nothing here");
-        window->Tick();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (window->Tick(), std::abs(window->Session().SongMs() - window->MediaPlayer()->position()) < 300), 5000);
         QVERIFY(window->Session().SongMs() > 600);
-        QVERIFY(std::abs(window->Session().SongMs() - window->MediaPlayer()->position()) < 300);
+
+        // The audio held: the song waits for it, however long real time runs on.
+        window->MediaPlayer()->pause();
+        QTest::qWait(700);
+        window->Tick();
+        QVERIFY2(window->Session().SongMs() < window->MediaPlayer()->position() + 300,
+                 qPrintable(QStringLiteral("song %1 ms, audio %2 ms")
+                                .arg(window->Session().SongMs())
+                                .arg(window->MediaPlayer()->position())));
     }
 
     // Digits of both keyboards reach the practice whichever control has the

@@ -286,6 +286,31 @@ TEST(Window, SpinBoxTypingSteppingAndLeaving) {
     EXPECT_EQ(window.Text(kSpin), off);
 }
 
+TEST(Window, SwitchingToAnotherProgramIsNoLeaving) {
+    const RunningWindow window;
+    ASSERT_TRUE(window.Main());
+    window.ClickInto(kSpin);
+    window.SetText(kSpin, L"200");
+
+    // Another program's window takes the focus: the spin box keeps its text.
+    const HWND other = ::CreateWindowExW(0, L"STATIC", L"Anderes Programm", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                         200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(other);
+    ::SetForegroundWindow(other);
+    ::SetFocus(other);
+    EXPECT_TRUE(WaitUntil([&] { return window.Focus() != window.Item(kSpin); }, 30s));
+    EXPECT_EQ(window.Text(kSpin), L"200");
+
+    // Back: the focus returns to the spin box, still as typed.
+    ::SetForegroundWindow(window.Main());
+    EXPECT_TRUE(WaitUntil([&] { return window.Focus() == window.Item(kSpin); }, 30s));
+    EXPECT_EQ(window.Text(kSpin), L"200");
+    ::DestroyWindow(other);
+    // Leaving it for a control of the window does clamp.
+    window.Click(CheckBoxId(1));
+    EXPECT_EQ(window.Text(kSpin), L"127");
+}
+
 TEST(Window, ErrorBoxCarriesTheProgramsNameAndTheFullStop) {
     const RunningWindow window;
     ASSERT_TRUE(window.Main());

@@ -14,6 +14,8 @@ namespace liedtaster::form {
 // last one it reported; toolkits also report writing the same text.
 class TextChangeFilter {
 public:
+    // initial: the text the box starts with.
+    explicit TextChangeFilter(std::u16string_view initial = {}) : last_(initial) {}
     // Whether text is a change; remembers it.
     bool Changed(std::u16string_view text);
 

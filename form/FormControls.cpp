@@ -135,6 +135,15 @@ const ControlSpec* FindControl(std::string_view name) {
     return nullptr;
 }
 
+Place PlaceInWindow(const ControlSpec& control) {
+    Place place{control.left, control.top};
+    if (const ControlSpec* parent = control.parent == WindowId ? nullptr : FindControl(control.parent)) {
+        place.left += parent->left;
+        place.top += parent->top;
+    }
+    return place;
+}
+
 std::span<const int> TabOrder() {
     static const std::vector<int> order = MakeTabOrder();
     return order;

@@ -56,6 +56,13 @@ std::span<const ControlSpec> Controls();
 const ControlSpec* FindControl(int id);
 const ControlSpec* FindControl(std::string_view name);
 
+// A control's place within the window's client area: its own plus its
+// group box's, for a front whose controls are all children of the window.
+struct Place {
+    int left, top;
+};
+Place PlaceInWindow(const ControlSpec& control);
+
 // The controls that take the focus, in the order the Tab key visits them.
 std::span<const int> TabOrder();
 

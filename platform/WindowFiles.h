@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 
 #include "TextFile.h"
 
@@ -12,5 +13,12 @@ namespace liedtaster::platform {
 // A folder, a device or a pipe is refused (the window would block on a
 // pipe or a device); so is a file larger than maxBytes.
 FileBytes ReadChosenFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+#ifdef _WIN32
+// The system's message for a Windows error code, in the system's language,
+// without its final full stop and line break; "Systemfehler. Code: N" when
+// the system has none.
+std::u16string WindowsErrorReason(unsigned long code);
+#endif
 
 }  // namespace liedtaster::platform

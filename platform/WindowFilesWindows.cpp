@@ -12,11 +12,7 @@
 
 namespace liedtaster::platform {
 
-namespace {
-
-// The system's own message for the code, in the system's language, without
-// its final full stop and line break: what the window's error box shows.
-std::u16string SystemReason(DWORD code) {
+std::u16string WindowsErrorReason(unsigned long code) {
     wchar_t* buffer = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
@@ -27,10 +23,12 @@ std::u16string SystemReason(DWORD code) {
     while (!reason.empty() && (reason.back() == u'\r' || reason.back() == u'\n' || reason.back() == u' '))
         reason.pop_back();
     if (!reason.empty() && reason.back() == u'.') reason.pop_back();
+    if (reason.empty()) {
+        reason = u"Systemfehler. Code: ";
+        for (const char c : std::to_string(code)) reason.push_back(static_cast<char16_t>(c));
+    }
     return reason;
 }
-
-}  // namespace
 
 FileBytes ReadChosenFile(const std::filesystem::path& path, std::size_t maxBytes) {
     // Opened as the reading below opens it: others may read meanwhile but not
@@ -46,8 +44,8 @@ FileBytes ReadChosenFile(const std::filesystem::path& path, std::size_t maxBytes
     }
     if (error != ERROR_SUCCESS) {
         FileBytes refused;
-        refused.reason = SystemReason(error);
-        if (!refused.reason.empty()) return refused;
+        refused.reason = WindowsErrorReason(error);
+        return refused;
     }
     return ReadFileBytes(path, maxBytes);
 }

@@ -47,17 +47,6 @@ Look LookOf(ControlKind kind) {
     return {WC_STATICW, 0, 0};
 }
 
-// The window-level place of a control: its group box's place plus its own.
-POINT PlaceOf(const ControlSpec& spec) {
-    POINT place{spec.left, spec.top};
-    if (spec.parent != form::WindowId)
-        if (const ControlSpec* parent = form::FindControl(spec.parent)) {
-            place.x += parent->left;
-            place.y += parent->top;
-        }
-    return place;
-}
-
 std::wstring WindowText(HWND hwnd) {
     std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
@@ -172,7 +161,7 @@ void Form1Window::CreateControls() {
         case ControlKind::Memo:
             // No limit beyond memory (the default stops at 30000 characters).
             ::SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
-            changeFilters_[spec.id].Changed(spec.caption);
+            changeFilters_.try_emplace(spec.id, spec.caption);
             ::SetWindowSubclass(control, &Form1Window::EditSubclass, kEditSubclassId,
                                 reinterpret_cast<DWORD_PTR>(this));
             break;
@@ -198,12 +187,12 @@ void Form1Window::MakeFont() {
 void Form1Window::PlaceControls() {
     for (const ControlSpec& spec : form::Controls()) {
         HWND control = Control(spec.id);
-        const POINT place = PlaceOf(spec);
+        const form::Place place = form::PlaceInWindow(spec);
         int height = Scaled(spec.height);
         // A drop-down list's height includes its open list; the list
         // itself is sized to show every item.
         if (spec.kind == ControlKind::ComboBox) height = Scaled(spec.height + 14 * (TemplateItemCount + 1));
-        ::SetWindowPos(control, nullptr, Scaled(place.x), Scaled(place.y), Scaled(spec.width), height,
+        ::SetWindowPos(control, nullptr, Scaled(place.left), Scaled(place.top), Scaled(spec.width), height,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         if (spec.kind == ControlKind::Label) SizeLabel(spec.id);
     }

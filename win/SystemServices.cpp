@@ -8,23 +8,9 @@
 #include "FormControls.h"
 #include "Messages.h"
 #include "WideText.h"
+#include "WindowFiles.h"
 
 namespace liedtaster::win {
-
-std::u16string SystemReason(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::u16string reason;
-    if (length != 0 && buffer) reason = Utf16({buffer, length});
-    if (buffer) ::LocalFree(buffer);
-    while (!reason.empty() && (reason.back() == u'\r' || reason.back() == u'\n' || reason.back() == u' '))
-        reason.pop_back();
-    if (!reason.empty() && reason.back() == u'.') reason.pop_back();
-    if (reason.empty()) reason = u"Systemfehler. Code: " + Utf16(std::to_wstring(code));
-    return reason;
-}
 
 std::optional<std::u16string> ChooseSongFile(HWND owner, std::u16string_view previous) {
     // "description\0pattern\0" for each type, then one more NUL.
@@ -54,7 +40,7 @@ form::Front::Clipboard ReadClipboardText(HWND owner) {
     form::Front::Clipboard clipboard;
     if (!::OpenClipboard(owner)) {
         clipboard.opened = false;
-        clipboard.reason = SystemReason(::GetLastError());
+        clipboard.reason = platform::WindowsErrorReason(::GetLastError());
         return clipboard;
     }
     if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {

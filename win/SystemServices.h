@@ -1,6 +1,6 @@
 #pragma once
 // The system's dialogs and services the window uses: the open dialog, the
-// clipboard's text, the error box and the system's reason for an error code.
+// clipboard's text, and the error box.
 
 #include <windows.h>
 
@@ -11,10 +11,6 @@
 #include "FormUnit.h"
 
 namespace liedtaster::win {
-
-// The system's message for an error code in the system's language, without
-// its final full stop and line break.
-std::u16string SystemReason(DWORD code);
 
 // The open dialog with the song file types, the first selected, and the
 // previous path in its name field; it does not insist that the file exists.

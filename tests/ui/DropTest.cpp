@@ -80,23 +80,6 @@ struct DropWindow : Window {
         if (name == "button") return form.Button4;
         return &form;  // the window background
     }
-    QStringList Syllables() const {
-        QStringList out;
-        for (const auto& line : form.SongLines) out << QString::fromStdU16String(line.Syllable);
-        return out;
-    }
-    // The file "Öffnen..." preselects when clicked now (the dialog is cancelled).
-    QStringList Preselected() {
-        QStringList preselected;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            preselected = dialog->selectedFiles();
-            dialog->reject();
-        });
-        Click(form.Button2);
-        return preselected;
-    }
     void ExpectUnchanged() {
         QCOMPARE(form.Memo1->Text(), QStringLiteral(": 0 1 5 bleibt"));
         QCOMPARE(Syllables(), QStringList{QStringLiteral("bleibt")});

@@ -43,23 +43,6 @@ struct LaunchWindow : Window {
     void Launch(const QStringList& arguments) {
         OpenLaunchFiles(form, arguments, [this](const QString& message) { messages << message; });
     }
-    QStringList Syllables() const {
-        QStringList out;
-        for (const auto& line : form.SongLines) out << QString::fromStdU16String(line.Syllable);
-        return out;
-    }
-    // The file "Öffnen..." preselects when clicked now (the dialog is cancelled).
-    QStringList Preselected() {
-        QStringList preselected;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            preselected = dialog->selectedFiles();
-            dialog->reject();
-        });
-        Click(form.Button2);
-        return preselected;
-    }
 };
 
 TCollectionWindow* ShownCollectionWindow() {

@@ -1,6 +1,8 @@
 #include "UiTesting.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +46,24 @@ void Window::TypeInto(QWidget* widget, const QString& text) {
 
 QString Window::Output() const {
     return form.Memo2->Text();
+}
+
+QStringList Window::Syllables() const {
+    QStringList out;
+    for (const auto& line : form.SongLines) out << QString::fromStdU16String(line.Syllable);
+    return out;
+}
+
+QStringList Window::Preselected() {
+    QStringList preselected;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        preselected = dialog->selectedFiles();
+        dialog->reject();
+    });
+    Click(form.Button2);
+    return preselected;
 }
 
 ModalSeen CloseModalDuring(const std::function<void()>& action) {

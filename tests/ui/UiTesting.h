@@ -28,6 +28,10 @@ struct Window {
     // Selects the box's whole text and types over it.
     void TypeInto(QWidget* widget, const QString& text);
     QString Output() const;
+    // The syllables of the song the window read, in order.
+    QStringList Syllables() const;
+    // The file "Öffnen..." preselects when clicked now (the dialog is cancelled).
+    QStringList Preselected();
 };
 
 // Runs action while closing the first modal widget that appears; returns

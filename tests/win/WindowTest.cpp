@@ -70,12 +70,8 @@ const wchar_t* ClassFor(form::ControlKind kind) {
 }
 
 POINT WindowPlace(const form::ControlSpec& spec) {
-    POINT place{spec.left, spec.top};
-    if (const form::ControlSpec* parent = form::FindControl(spec.parent)) {
-        place.x += parent->left;
-        place.y += parent->top;
-    }
-    return place;
+    const form::Place place = form::PlaceInWindow(spec);
+    return {place.left, place.top};
 }
 
 TEST(Window, StartsAsDescribed) {

@@ -173,22 +173,22 @@ void TForm1::CreateControls() {
     using form::ControlKind;
     using form::Event;
     const auto raise = [this](int id, Event event) { return [this, id, event] { unit_.Raise(id, event); }; };
-    for (const form::ControlSpec& spec : form::Controls()) {
-        QWidget* parentWidget = spec.parent == form::WindowId ? this : Control(spec.parent);
-        const QString name = QString::fromLatin1(spec.name.data(), static_cast<qsizetype>(spec.name.size()));
-        const QRect geometry(spec.left, spec.top, spec.width, spec.height);
+    for (const form::ControlSpec& entry : form::Controls()) {
+        QWidget* parentWidget = entry.parent == form::WindowId ? this : Control(entry.parent);
+        const QString name = QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
+        const QRect geometry(entry.left, entry.top, entry.width, entry.height);
         QWidget* made = nullptr;
-        switch (spec.kind) {
+        switch (entry.kind) {
         case ControlKind::GroupBox: {
-            auto* box = new QGroupBox(Q(spec.caption), parentWidget);
-            GroupBoxes[static_cast<std::size_t>(spec.id - form::GroupBoxId(1))] = box;
+            auto* box = new QGroupBox(Q(entry.caption), parentWidget);
+            GroupBoxes[static_cast<std::size_t>(entry.id - form::GroupBoxId(1))] = box;
             made = box;
             break;
         }
         case ControlKind::Edit: {
             auto* edit = new TEdit(parentWidget);
-            edits_[static_cast<std::size_t>(spec.id - form::EditId(1))] = edit;
-            connect(edit, &TEdit::Change, this, raise(spec.id, Event::Changed));
+            edits_[static_cast<std::size_t>(entry.id - form::EditId(1))] = edit;
+            connect(edit, &TEdit::Change, this, raise(entry.id, Event::Changed));
             made = edit;
             break;
         }
@@ -200,61 +200,61 @@ void TForm1::CreateControls() {
             ComboBox2->view()->setMinimumWidth(ComboBox2->view()->sizeHintForColumn(0) + 8);
             ComboBox2->view()->setTextElideMode(Qt::ElideNone);
             ComboBox2->setCurrentIndex(0);
-            connect(ComboBox2, &TComboBox::Change, this, raise(spec.id, Event::Picked));
+            connect(ComboBox2, &TComboBox::Change, this, raise(entry.id, Event::Picked));
             made = ComboBox2;
             break;
         }
         case ControlKind::Button: {
-            auto* button = new QPushButton(Q(spec.caption), parentWidget);
-            if (spec.id == form::ButtonId(2)) Button2 = button;
-            if (spec.id == form::ButtonId(3)) Button3 = button;
-            if (spec.id == form::ButtonId(4)) Button4 = button;
-            if (spec.id == form::ButtonId(5)) Button5 = button;
-            connect(button, &QPushButton::clicked, this, raise(spec.id, Event::Clicked));
+            auto* button = new QPushButton(Q(entry.caption), parentWidget);
+            if (entry.id == form::ButtonId(2)) Button2 = button;
+            if (entry.id == form::ButtonId(3)) Button3 = button;
+            if (entry.id == form::ButtonId(4)) Button4 = button;
+            if (entry.id == form::ButtonId(5)) Button5 = button;
+            connect(button, &QPushButton::clicked, this, raise(entry.id, Event::Clicked));
             made = button;
             break;
         }
         case ControlKind::CheckBox: {
-            auto* check = new TCheckBox(Q(spec.caption), parentWidget);
-            check->setChecked(spec.checked);
-            (spec.id == form::CheckBoxId(1) ? CheckBox1 : spec.id == form::CheckBoxId(2) ? CheckBox2 : CheckBox3) =
+            auto* check = new TCheckBox(Q(entry.caption), parentWidget);
+            check->setChecked(entry.checked);
+            (entry.id == form::CheckBoxId(1) ? CheckBox1 : entry.id == form::CheckBoxId(2) ? CheckBox2 : CheckBox3) =
                 check;
-            connect(check, &TCheckBox::clicked, this, raise(spec.id, Event::Clicked));
+            connect(check, &TCheckBox::clicked, this, raise(entry.id, Event::Clicked));
             made = check;
             break;
         }
         case ControlKind::SpinEdit: {
             SpinEdit1 = new TSpinEdit(parentWidget);
-            SpinEdit1->setText(Q(spec.caption));
-            connect(SpinEdit1, &TSpinEdit::Change, this, raise(spec.id, Event::Changed));
-            connect(SpinEdit1, &TSpinEdit::Exit, this, raise(spec.id, Event::Exited));
+            SpinEdit1->setText(Q(entry.caption));
+            connect(SpinEdit1, &TSpinEdit::Change, this, raise(entry.id, Event::Changed));
+            connect(SpinEdit1, &TSpinEdit::Exit, this, raise(entry.id, Event::Exited));
             made = SpinEdit1;
             break;
         }
         case ControlKind::Memo: {
             auto* memo = new TMemo(parentWidget);
-            (spec.id == form::MemoId(1) ? Memo1 : Memo2) = memo;
-            connect(memo, &TMemo::Exit, this, raise(spec.id, Event::Exited));
+            (entry.id == form::MemoId(1) ? Memo1 : Memo2) = memo;
+            connect(memo, &TMemo::Exit, this, raise(entry.id, Event::Exited));
             made = memo;
             break;
         }
         case ControlKind::Label: {
-            auto* label = new QLabel(Q(spec.caption), parentWidget);
+            auto* label = new QLabel(Q(entry.caption), parentWidget);
             const std::array labels{&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7};
-            *labels.at(static_cast<std::size_t>(spec.id - form::LabelId(1))) = label;
+            *labels.at(static_cast<std::size_t>(entry.id - form::LabelId(1))) = label;
             made = label;
             break;
         }
         }
         made->setObjectName(name);
-        if (spec.kind == ControlKind::Label) {
+        if (entry.kind == ControlKind::Label) {
             made->move(geometry.topLeft());
             made->adjustSize();
         } else {
             made->setGeometry(geometry);
         }
-        if (!spec.visible) made->hide();
-        if (!spec.enabled) made->setEnabled(false);
+        if (!entry.visible) made->hide();
+        if (!entry.enabled) made->setEnabled(false);
     }
 
     OpenDialog1 = Named(new QFileDialog(this), QStringLiteral("OpenDialog1"));

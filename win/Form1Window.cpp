@@ -132,18 +132,18 @@ bool Form1Window::Create(int showCommand) {
 
 void Form1Window::CreateControls() {
     // Created in the table's order: the order of siblings is the tab order.
-    for (const ControlSpec& spec : form::Controls()) {
-        const Look look = LookOf(spec.kind);
-        ownVisible_[spec.id] = spec.visible;
+    for (const ControlSpec& entry : form::Controls()) {
+        const Look look = LookOf(entry.kind);
+        ownVisible_[entry.id] = entry.visible;
         DWORD style = WS_CHILD | look.style;
-        if (ShownNow(spec)) style |= WS_VISIBLE;
-        if (!spec.enabled) style |= WS_DISABLED;
-        HWND control = ::CreateWindowExW(look.exStyle, look.className, Wide(spec.caption).c_str(), style, 0, 0, 0,
-                                         0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+        if (ShownNow(entry)) style |= WS_VISIBLE;
+        if (!entry.enabled) style |= WS_DISABLED;
+        HWND control = ::CreateWindowExW(look.exStyle, look.className, Wide(entry.caption).c_str(), style, 0, 0, 0,
+                                         0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
                                          instance_, nullptr);
-        controls_[spec.id] = control;
+        controls_[entry.id] = control;
         ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-        switch (spec.kind) {
+        switch (entry.kind) {
         case ControlKind::GroupBox:
             ::SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             break;
@@ -154,20 +154,20 @@ void Form1Window::CreateControls() {
             ::SendMessageW(control, CB_SETCURSEL, 0, 0);
             break;
         case ControlKind::CheckBox:
-            ::SendMessageW(control, BM_SETCHECK, spec.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+            ::SendMessageW(control, BM_SETCHECK, entry.checked ? BST_CHECKED : BST_UNCHECKED, 0);
             break;
         case ControlKind::Edit:
         case ControlKind::SpinEdit:
         case ControlKind::Memo:
             // No limit beyond memory (the default stops at 30000 characters).
             ::SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
-            changeFilters_.try_emplace(spec.id, spec.caption);
+            changeFilters_.try_emplace(entry.id, entry.caption);
             ::SetWindowSubclass(control, &Form1Window::EditSubclass, kEditSubclassId,
                                 reinterpret_cast<DWORD_PTR>(this));
             break;
         default: break;
         }
-        if (spec.kind == ControlKind::SpinEdit)
+        if (entry.kind == ControlKind::SpinEdit)
             spinButtons_ = std::make_unique<SpinButtons>(control, form::SpinEdit1ArrowsId,
                                                          [this](int delta) { Step(delta); });
     }
@@ -185,21 +185,21 @@ void Form1Window::MakeFont() {
 }
 
 void Form1Window::PlaceControls() {
-    for (const ControlSpec& spec : form::Controls()) {
-        HWND control = Control(spec.id);
-        const form::Place place = form::PlaceInWindow(spec);
-        int height = Scaled(spec.height);
+    for (const ControlSpec& entry : form::Controls()) {
+        HWND control = Control(entry.id);
+        const form::Place place = form::PlaceInWindow(entry);
+        int height = Scaled(entry.height);
         // A drop-down list's height includes its open list; the list
         // itself is sized to show every item.
-        if (spec.kind == ControlKind::ComboBox) height = Scaled(spec.height + 14 * (TemplateItemCount + 1));
-        ::SetWindowPos(control, nullptr, Scaled(place.left), Scaled(place.top), Scaled(spec.width), height,
+        if (entry.kind == ControlKind::ComboBox) height = Scaled(entry.height + 14 * (TemplateItemCount + 1));
+        ::SetWindowPos(control, nullptr, Scaled(place.left), Scaled(place.top), Scaled(entry.width), height,
                        SWP_NOZORDER | SWP_NOACTIVATE);
-        if (spec.kind == ControlKind::Label) SizeLabel(spec.id);
+        if (entry.kind == ControlKind::Label) SizeLabel(entry.id);
     }
     // Narrow margins, so that "-12" fits a key box 24 pixels wide.
-    for (const ControlSpec& spec : form::Controls())
-        if (spec.kind == ControlKind::Edit || spec.kind == ControlKind::SpinEdit)
-            ::SendMessageW(Control(spec.id), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
+    for (const ControlSpec& entry : form::Controls())
+        if (entry.kind == ControlKind::Edit || entry.kind == ControlKind::SpinEdit)
+            ::SendMessageW(Control(entry.id), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN,
                            MAKELPARAM(Scaled(1), Scaled(1)));
     if (spinButtons_) {
         HWND edit = Control(form::SpinEdit1Id);
@@ -228,12 +228,12 @@ void Form1Window::SizeLabel(int id) {
     ::SetWindowPos(label, nullptr, 0, 0, size.cx, metrics.tmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool Form1Window::ShownNow(const ControlSpec& spec) const {
+bool Form1Window::ShownNow(const ControlSpec& entry) const {
     const auto own = [this](int id) {
         const auto found = ownVisible_.find(id);
         return found == ownVisible_.end() || found->second;
     };
-    return own(spec.id) && (spec.parent == form::WindowId || own(spec.parent));
+    return own(entry.id) && (entry.parent == form::WindowId || own(entry.parent));
 }
 
 void Form1Window::OpenWhenShown(const std::vector<std::u16string>& arguments) {
@@ -255,8 +255,8 @@ std::u16string Form1Window::Text(int id) const {
 void Form1Window::SetText(int id, std::u16string_view text) {
     HWND control = Control(id);
     if (!control) return;
-    const ControlSpec* spec = form::FindControl(id);
-    if (!spec || spec->kind != ControlKind::Label) {
+    const ControlSpec* entry = form::FindControl(id);
+    if (!entry || entry->kind != ControlKind::Label) {
         // An edit box reports the change (EN_CHANGE) before this returns.
         ::SetWindowTextW(control, Wide(text).c_str());
         return;
@@ -287,9 +287,9 @@ int Form1Window::ItemIndex(int id) const {
 void Form1Window::SetVisible(int id, bool visible) {
     ownVisible_[id] = visible;
     // The group box's children are its siblings here: they follow it.
-    for (const ControlSpec& spec : form::Controls())
-        if (spec.id == id || spec.parent == id)
-            ::ShowWindow(Control(spec.id), ShownNow(spec) ? SW_SHOWNA : SW_HIDE);
+    for (const ControlSpec& entry : form::Controls())
+        if (entry.id == id || entry.parent == id)
+            ::ShowWindow(Control(entry.id), ShownNow(entry) ? SW_SHOWNA : SW_HIDE);
 }
 
 std::optional<std::u16string> Form1Window::ChooseSongFile(std::u16string_view previous) {
@@ -395,9 +395,9 @@ LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void Form1Window::Command(int id, int code) {
     if (!ready_) return;
-    const ControlSpec* spec = form::FindControl(id);
-    if (!spec) return;
-    switch (spec->kind) {
+    const ControlSpec* entry = form::FindControl(id);
+    if (!entry) return;
+    switch (entry->kind) {
     case ControlKind::Edit:
     case ControlKind::SpinEdit:
         // Windows reports writing the same text too.

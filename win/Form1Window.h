@@ -60,7 +60,7 @@ private:
     void PlaceControls();
     void SizeLabel(int id);
     void Step(int delta);
-    bool ShownNow(const form::ControlSpec& spec) const;
+    bool ShownNow(const form::ControlSpec& entry) const;
     HWND Control(int id) const;
     int Scaled(int pixels) const;
 

@@ -69,8 +69,8 @@ const wchar_t* ClassFor(form::ControlKind kind) {
     }
 }
 
-POINT WindowPlace(const form::ControlSpec& spec) {
-    const form::Place place = form::PlaceInWindow(spec);
+POINT WindowPlace(const form::ControlSpec& entry) {
+    const form::Place place = form::PlaceInWindow(entry);
     return {place.left, place.top};
 }
 
@@ -92,36 +92,36 @@ TEST(Window, StartsAsDescribed) {
 
     // Every control of the table, by its ID, in its place.
     int count = 0;
-    for (const form::ControlSpec& spec : form::Controls()) {
-        SCOPED_TRACE(std::string(spec.name));
+    for (const form::ControlSpec& entry : form::Controls()) {
+        SCOPED_TRACE(std::string(entry.name));
         ++count;
-        const HWND control = window.Item(spec.id);
+        const HWND control = window.Item(entry.id);
         ASSERT_TRUE(control);
-        EXPECT_EQ(::GetDlgCtrlID(control), spec.id);
-        EXPECT_EQ(ClassOf(control), ClassFor(spec.kind));
-        const bool keyGroupHidden = spec.parent != form::WindowId && !form::FindControl(spec.parent)->visible;
-        EXPECT_EQ(window.Visible(spec.id), spec.visible && !keyGroupHidden);
-        EXPECT_EQ(::IsWindowEnabled(control) != FALSE, spec.enabled);
-        if (spec.kind != form::ControlKind::Edit && spec.kind != form::ControlKind::ComboBox) {
-            EXPECT_EQ(WindowText(control), Wide(spec.caption));
+        EXPECT_EQ(::GetDlgCtrlID(control), entry.id);
+        EXPECT_EQ(ClassOf(control), ClassFor(entry.kind));
+        const bool keyGroupHidden = entry.parent != form::WindowId && !form::FindControl(entry.parent)->visible;
+        EXPECT_EQ(window.Visible(entry.id), entry.visible && !keyGroupHidden);
+        EXPECT_EQ(::IsWindowEnabled(control) != FALSE, entry.enabled);
+        if (entry.kind != form::ControlKind::Edit && entry.kind != form::ControlKind::ComboBox) {
+            EXPECT_EQ(WindowText(control), Wide(entry.caption));
         }
         RECT rect;
         ::GetWindowRect(control, &rect);
         ::MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&rect), 2);
-        const POINT place = WindowPlace(spec);
+        const POINT place = WindowPlace(entry);
         EXPECT_EQ(rect.left, scaled(place.x));
         EXPECT_EQ(rect.top, scaled(place.y));
-        if (spec.kind == form::ControlKind::Label) {
+        if (entry.kind == form::ControlKind::Label) {
             EXPECT_GT(rect.right - rect.left, 0) << "sized to its text";
         } else {
-            EXPECT_EQ(rect.right - rect.left, scaled(spec.width));
+            EXPECT_EQ(rect.right - rect.left, scaled(entry.width));
             // A drop-down list's height is its field's, set by its font.
-            if (spec.kind != form::ControlKind::ComboBox) {
-                EXPECT_EQ(rect.bottom - rect.top, scaled(spec.height));
+            if (entry.kind != form::ControlKind::ComboBox) {
+                EXPECT_EQ(rect.bottom - rect.top, scaled(entry.height));
             }
         }
-        if (spec.kind == form::ControlKind::CheckBox) {
-            EXPECT_EQ(::SendMessageW(control, BM_GETCHECK, 0, 0), spec.checked ? BST_CHECKED : BST_UNCHECKED);
+        if (entry.kind == form::ControlKind::CheckBox) {
+            EXPECT_EQ(::SendMessageW(control, BM_GETCHECK, 0, 0), entry.checked ? BST_CHECKED : BST_UNCHECKED);
         }
     }
     EXPECT_EQ(count, 90);

@@ -25,10 +25,15 @@ void Put32(std::vector<unsigned char>& out, std::uint32_t value) {
     Put16(out, value & 0xFFFF);
     Put16(out, value >> 16);
 }
-void PutTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void PutTag(std::vector<unsigned char>& out, const char* tag) {
+    // Byte by byte: GCC 12 takes a range insert into the empty header for an
+    // overflow (-Wstringop-overflow, a false positive).
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(tag[i]));
+}
 
 std::vector<unsigned char> Header(std::uint32_t sampleRate, std::uint32_t dataBytes) {
     std::vector<unsigned char> h;
+    h.reserve(44);
     PutTag(h, "RIFF");
     Put32(h, 36 + dataBytes);
     PutTag(h, "WAVE");

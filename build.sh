@@ -63,8 +63,12 @@ windows() {
   export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all LC_ALL=C.UTF-8
   [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot -i
   # Windows appear without an X server.
-  grep -q '"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null ||
+  if ! grep -q '"Graphics"="null"' "$WINEPREFIX/user.reg" 2>/dev/null; then
     "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f
+    # The desktop process the first start made has no display driver: the
+    # null driver is taken only once this Wine session has ended.
+    /usr/lib/wine/wineserver -w
+  fi
   (cd build-windows && ctest --output-on-failure -j "$jobs")
   # The window's places, sizes and font at 120 and 144 dpi.
   local dpi scaled=0

@@ -16,16 +16,30 @@ QString ApplicationTitle() {
     return QString::fromStdU16String(form::ApplicationTitle(path.toStdU16String()));
 }
 
-void ShowErrorBox(QWidget* parent, const QString& message) {
+namespace {
+
+// Modal, plain text, titled after the program, one OK button without an icon.
+void ShowBox(QWidget* parent, const QString& objectName, QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(parent);
-    box.setObjectName(QStringLiteral("ErrorBox"));
-    box.setIcon(QMessageBox::Critical);
+    box.setObjectName(objectName);
+    box.setIcon(icon);
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(ApplicationTitle());
-    box.setText(QString::fromStdU16String(ErrorBoxText(message.toStdU16String())));
+    box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     box.setStyleSheet(QStringLiteral("* { dialogbuttonbox-buttons-have-icons: 0; }"));
     box.exec();
+}
+
+}  // namespace
+
+void ShowErrorBox(QWidget* parent, const QString& message) {
+    ShowBox(parent, QStringLiteral("ErrorBox"), QMessageBox::Critical,
+            QString::fromStdU16String(ErrorBoxText(message.toStdU16String())));
+}
+
+void ShowNoteBox(QWidget* parent, const QString& objectName, const QString& message) {
+    ShowBox(parent, objectName, QMessageBox::Information, message);
 }
 
 }  // namespace liedtaster::ui

@@ -15,4 +15,8 @@ QString ApplicationTitle();
 // when its last character lies above ".".
 void ShowErrorBox(QWidget* parent, const QString& message);
 
+// A note for the user in the same kind of box, with the information icon;
+// the message is shown as it is.
+void ShowNoteBox(QWidget* parent, const QString& objectName, const QString& message);
+
 }  // namespace liedtaster::ui

@@ -1,7 +1,6 @@
 #include "LaunchFiles.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <string>
 #include <vector>
@@ -12,22 +11,6 @@
 #include "Unit1.h"
 
 namespace liedtaster::ui {
-
-namespace {
-
-void ShowLaunchMessage(QWidget* parent, const QString& message) {
-    QMessageBox box(parent);
-    box.setObjectName(QStringLiteral("LaunchMessage"));
-    box.setIcon(QMessageBox::Information);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowTitle(ApplicationTitle());
-    box.setText(message);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setStyleSheet(QStringLiteral("* { dialogbuttonbox-buttons-have-icons: 0; }"));
-    box.exec();
-}
-
-}  // namespace
 
 void OpenLaunchFiles(TForm1& form, const QStringList& arguments, std::function<void(const QString&)> showMessage) {
     std::vector<std::u16string> given;
@@ -52,7 +35,7 @@ void OpenLaunchFiles(TForm1& form, const QStringList& arguments, std::function<v
             if (showMessage)
                 showMessage(message);
             else
-                ShowLaunchMessage(&form, message);
+                ShowNoteBox(&form, QStringLiteral("LaunchMessage"), message);
         },
         Qt::QueuedConnection);
 }

@@ -1,0 +1,433 @@
+// The page's hearing and practice: the preview's notes and a practice
+// session over the conversion the window shows, as the desktop's preview
+// menu and practice window build them. The page's script only turns key
+// events and a clock into these calls and draws what they return.
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FormControls.h"
+#include "PlayAlong.h"
+#include "TextFile.h"
+#include "TimedSong.h"
+#include "WebForm.h"
+
+using emscripten::val;
+
+namespace liedtaster::web {
+
+namespace {
+
+// The General MIDI program of a template item, as the desktop's preview
+// picks it (audio/PreviewCommon.cpp: organs, flutes, bells, harps; a piano
+// for no item).
+int GeneralMidiProgram(int templateItem) {
+    constexpr int kChurchOrgan = 19, kFlute = 73, kTubularBells = 14, kOrchestralHarp = 46, kPiano = 0;
+    switch (templateItem) {
+    case 0:
+    case 5: return kChurchOrgan;
+    case 1:
+    case 4:
+    case 6:
+    case 8: return kFlute;
+    case 2: return kTubularBells;
+    case 3:
+    case 7: return kOrchestralHarp;
+    default: return kPiano;
+    }
+}
+
+// The desktop's velocities and the melody's share of the player's loudness
+// (audio/PreviewRenderer, audio/LiveSynth): a channel's volume controller
+// attenuates by 40 log10(value / 127) dB, so the amplitude goes with its square.
+constexpr int kPreviewVelocity = 100;
+constexpr int kPlayerVelocity = 127;
+constexpr int kMelodyPercent = 35;
+int MelodyController() { return static_cast<int>(std::lround(100 * std::sqrt(kMelodyPercent / 100.0))); }
+
+std::u16string NoBpmMessage() {
+    return u"Das Lied hat keine gültige #BPM-Angabe; ohne sie kann es nicht angehört werden";
+}
+
+val Text(std::u16string_view text) { return val(Utf16ToUtf8(text)); }
+
+std::u16string SongBoxText(WebForm& form) { return form.Text(form::MemoId(1)); }
+
+// Runs a call from the page; what it throws becomes the message the page
+// shows in the error box, never an exception crossing into the script.
+template <typename Action>
+val Guarded(Action&& action) {
+    try {
+        return action();
+    } catch (const std::bad_alloc&) {
+        val result = val::object();
+        result.set("error", val(std::string("Zu wenig Arbeitsspeicher")));
+        return result;
+    } catch (const std::exception& error) {
+        val result = val::object();
+        result.set("error", val(std::string(error.what())));
+        return result;
+    }
+}
+
+// "m:ss"; the count-in before the song's start shows as 0:00.
+std::string MinutesSeconds(double ms) {
+    const auto seconds = static_cast<long long>(std::max(0.0, ms) / 1000.0);
+    std::string text = std::to_string(seconds / 60) + ":";
+    if (seconds % 60 < 10) text += '0';
+    return text + std::to_string(seconds % 60);
+}
+
+// The value of a header line such as "#TITLE:" (tag in any case), trimmed.
+std::optional<std::u16string> HeaderValue(std::u16string_view line, std::u16string_view tag) {
+    if (line.size() < tag.size()) return std::nullopt;
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        char16_t c = line[i];
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c != tag[i]) return std::nullopt;
+    }
+    std::u16string_view value = line.substr(tag.size());
+    while (!value.empty() && (value.front() == u' ' || value.front() == u'\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == u' ' || value.back() == u'\t' || value.back() == u'\r'))
+        value.remove_suffix(1);
+    return std::u16string(value);
+}
+
+// The line's key symbols that are octave switches: all of a note's symbols
+// but its last (the key or "X").
+std::vector<char> SwitchesOf(const PracticeLine& line) {
+    std::vector<char> switches(line.Keys.size(), 0);
+    for (const PracticeNote& note : line.Notes) {
+        const long long first = std::max(note.FirstIndex, 0);
+        const long long end = std::min<long long>(static_cast<long long>(note.FirstIndex) + note.SymbolCount - 1,
+                                                  static_cast<long long>(switches.size()));
+        for (long long k = first; k < end; ++k) switches[static_cast<std::size_t>(k)] = 1;
+    }
+    return switches;
+}
+
+val MelodyEvents(const std::vector<MelodyEvent>& events) {
+    val list = val::array();
+    for (const MelodyEvent& event : events) {
+        val item = val::object();
+        item.set("on", event.On);
+        item.set("key", event.MidiNote);
+        list.call<void>("push", item);
+    }
+    return list;
+}
+
+}  // namespace
+
+// "Anhören": the notes the key text plays, as the desktop preview plays them.
+val PreviewOf(WebForm& form) {
+    return Guarded([&] {
+        val result = val::object();
+        const std::u16string text = SongBoxText(form);
+        const TimedSong song = ReadTimedSong(SongBoxLines(text));
+        if (!song.Bpm) {
+            result.set("error", Text(NoBpmMessage()));
+            return result;
+        }
+        form::Unit1& unit = form.Unit();
+        const ConversionSettings settings = unit.CurrentSettings();
+        const std::vector<PreviewNote> notes = PreviewNotes(unit.SongLines, song, settings, unit.Transposition);
+        if (PreviewEnd(notes) > 3600.0) {
+            result.set("error", Text(u"Die Vorschau wäre länger als eine Stunde und wird nicht erzeugt"));
+            return result;
+        }
+        // Start, length (seconds) and MIDI key of each note that sounds.
+        std::vector<double> flat;
+        flat.reserve(notes.size() * 3);
+        for (const PreviewNote& note : notes) {
+            if (!note.Sounds()) continue;
+            flat.push_back(note.Start);
+            flat.push_back(note.Duration);
+            flat.push_back(note.MidiNote);
+        }
+        result.set("notes", val::global("Float64Array").new_(val::array(flat)));
+        result.set("end", PreviewEnd(notes));
+        result.set("program", GeneralMidiProgram(settings.TemplateItem));
+        result.set("velocity", kPreviewVelocity);
+        return result;
+    });
+}
+
+// The practice view's session over the window's conversion.
+class Practice {
+public:
+    explicit Practice(WebForm& form) : form_(form), session_(PracticeSchedule{}) {}
+
+    // Takes over the conversion the window shows; the song time, options
+    // and score stay. Returns the melody notes to stop.
+    val Rebuild(int part) {
+        return Guarded([&] {
+            const std::u16string text = SongBoxText(form_);
+            const std::vector<std::u16string_view> lines = SongBoxLines(text);
+            const TimedSong song = ReadTimedSong(lines);
+            hasBpm_ = song.Bpm.has_value();
+            const std::vector<int> parts = SongParts(lines);
+            duet_ = IsDuet(parts);
+            ReadTitle(lines);
+            form::Unit1& unit = form_.Unit();
+            settings_ = unit.CurrentSettings();
+            session_.SetSchedule(
+                BuildSchedule(unit.SongLines, song, parts, settings_, unit.Transposition, duet_ ? std::clamp(part, 1, 2) : 0));
+            IndexSymbols();
+            val result = val::object();
+            result.set("events", MelodyEvents(session_.TakeMelodyEvents()));
+            return result;
+        });
+    }
+
+    bool HasBpm() const { return hasBpm_; }
+    bool Duet() const { return duet_; }
+    std::string Title() const { return Utf16ToUtf8(title_); }
+    int Program() const { return GeneralMidiProgram(settings_.TemplateItem); }
+    std::string NoBpm() const { return Utf16ToUtf8(NoBpmMessage()); }
+
+    val Play(double realMs) {
+        session_.Play(realMs);
+        return MelodyEvents(session_.TakeMelodyEvents());
+    }
+    val Pause(double realMs) {
+        if (session_.Playing()) session_.Pause(realMs);
+        return MelodyEvents(session_.TakeMelodyEvents());
+    }
+    bool Playing() const { return session_.Playing(); }
+    bool Ended() const { return session_.Ended(); }
+    val Advance(double realMs) { return MelodyEvents(session_.Advance(realMs)); }
+    void SetTempo(int percent, double realMs) { session_.SetTempo(std::clamp(percent, 25, 150), realMs); }
+    void SetLoop(bool on) { session_.SetLoop(on); }
+    void SetWait(bool on) { session_.SetWait(on); }
+    val Seek(double songMs, double realMs) {
+        const bool playing = session_.Playing();
+        if (playing) session_.Pause(realMs);
+        session_.Seek(songMs);
+        if (playing) session_.Play(realMs);
+        return MelodyEvents(session_.TakeMelodyEvents());
+    }
+
+    // A digit pressed: what the instrument plays (-1: nothing) and how it was
+    // judged ("hit", "fault" or "unjudged"), with the melody notes to change.
+    val Press(const std::string& digit, double realMs) {
+        val result = val::object();
+        if (digit.size() != 1) return result;
+        const PressOutcome outcome = session_.Press(static_cast<char16_t>(digit[0]), realMs);
+        result.set("key", outcome.Sound.MidiNote);
+        result.set("judged", std::string(outcome.Judged == PressOutcome::Kind::Hit     ? "hit"
+                                         : outcome.Judged == PressOutcome::Kind::Fault ? "fault"
+                                                                                        : "unjudged"));
+        result.set("events", MelodyEvents(session_.TakeMelodyEvents()));
+        return result;
+    }
+
+    // Whether "Pause" now ends the run as the song's end does: the run has
+    // reached the last line with a key to press.
+    bool PauseEndsRun() const {
+        const auto& symbols = session_.Schedule().Symbols;
+        const auto last = std::find_if(symbols.rbegin(), symbols.rend(),
+                                       [](const DueSymbol& s) { return s.Kind != SymbolKind::Unplayable; });
+        return last != symbols.rend() && session_.Score().Due > 0 && session_.Line() >= last->Line;
+    }
+
+    std::string TimeText() const {
+        return MinutesSeconds(session_.SongMs()) + " / " + MinutesSeconds(session_.Schedule().EndMs);
+    }
+
+    // Keys and octave switches apart: a switch plays no note.
+    std::string ScoreText() const {
+        const PracticeScore score = session_.Score();
+        std::string text = "Treffer: " + std::to_string(score.Hits - score.Switches.Hits) + " von " +
+                           std::to_string(score.Due - score.Switches.Due);
+        if (session_.ExpectedSwitches() > 0)
+            text += ", Oktavwechsel: " + std::to_string(score.Switches.Hits) + " von " +
+                    std::to_string(score.Switches.Due);
+        return text + ", Fehler: " + std::to_string(score.Faults);
+    }
+
+    // The summary at the end of a run, one line each.
+    std::string SummaryText() const {
+        const PracticeScore score = session_.Score();
+        std::string text = "Ergebnis: " + std::to_string(score.HitPercent(session_.Expected())) +
+                           " % der Tasten des Lieds getroffen\n";
+        text += "Treffer: " + std::to_string(score.Hits - score.Switches.Hits) + " von " +
+                std::to_string(score.Due - score.Switches.Due) +
+                ", verpasst: " + std::to_string(score.Misses - score.Switches.Misses) +
+                ", Fehler: " + std::to_string(score.Faults) + "\n";
+        if (session_.ExpectedSwitches() > 0)
+            text += "Oktavwechsel: " + std::to_string(score.Switches.Hits) + " von " +
+                    std::to_string(score.Switches.Due) + ", verpasst: " + std::to_string(score.Switches.Misses) + "\n";
+        if (!session_.Rated())
+            text += "Übungslauf (nicht ab 0:00 oder mit \"Zeile wiederholen\")\n";
+        text += "Zu früh: " + std::to_string(score.Early) + ", zu spät: " + std::to_string(score.Late) + "\n";
+        text += score.WorstLine >= 0
+                    ? "Zeile mit den meisten verpassten und falschen Tasten: " + std::to_string(score.WorstLine + 1)
+                    : std::string("Keine verpassten oder falschen Tasten");
+        return text;
+    }
+
+    // What the view draws: the line in view and the next one, each note's
+    // symbols with their look, the playhead (in notes) and the labels.
+    // Looks: "never" (never due), "coming", "due" (past, unpressed), "hit",
+    // "wrong"; the next key to press is marked apart.
+    val View() const {
+        val view = val::object();
+        const PracticeSchedule& schedule = session_.Schedule();
+        const int count = static_cast<int>(schedule.Lines.size());
+        view.set("lineCount", count);
+        view.set("songMs", session_.SongMs());
+        view.set("endMs", schedule.EndMs);
+        view.set("playing", session_.Playing());
+        view.set("waiting", session_.Waiting());
+        view.set("ended", session_.Ended());
+        view.set("time", TimeText());
+        view.set("score", ScoreText());
+        const double quarter = schedule.QuarterMs;
+        view.set("countIn", session_.Playing() && session_.SongMs() < 0 && quarter > 0
+                                ? static_cast<int>(-session_.SongMs() / quarter) + 1
+                                : 0);
+        bool anySwitch = false;
+        for (const PracticeLine& line : schedule.Lines) {
+            const std::vector<char> switches = SwitchesOf(line);
+            if (std::find(switches.begin(), switches.end(), 1) != switches.end()) {
+                anySwitch = true;
+                break;
+            }
+        }
+        view.set("switches", anySwitch);
+        if (count == 0) return view;
+        const int current = std::clamp(session_.Line(), 0, count - 1);
+        view.set("line", current);
+        view.set("current", LineView(current, true));
+        if (current + 1 < count) view.set("next", LineView(current + 1, false));
+        const std::optional<double> playhead = session_.Playhead();
+        view.set("playhead", playhead ? val(*playhead) : val::null());
+        return view;
+    }
+
+private:
+    void ReadTitle(const std::vector<std::u16string_view>& lines) {
+        std::optional<std::u16string> title;
+        for (const std::u16string_view line : lines) {
+            if (line.empty() || line.front() != u'#') continue;
+            if (!title) title = HeaderValue(line, u"#TITLE:");
+        }
+        if (title && !title->empty()) {
+            title_ = *title;
+            return;
+        }
+        const std::u16string& opened = form_.Unit().OpenedFile();
+        const std::size_t slash = opened.find_last_of(u"/\\");
+        title_ = opened.empty() ? u"Unbenannt" : opened.substr(slash == std::u16string::npos ? 0 : slash + 1);
+    }
+
+    void IndexSymbols() {
+        const PracticeSchedule& schedule = session_.Schedule();
+        symbolAt_.assign(schedule.Lines.size(), {});
+        for (std::size_t line = 0; line < schedule.Lines.size(); ++line)
+            symbolAt_[line].assign(schedule.Lines[line].Keys.size(), -1);
+        for (std::size_t i = 0; i < schedule.Symbols.size(); ++i) {
+            const DueSymbol& symbol = schedule.Symbols[i];
+            if (symbol.Line < 0 || static_cast<std::size_t>(symbol.Line) >= symbolAt_.size()) continue;
+            auto& row = symbolAt_[static_cast<std::size_t>(symbol.Line)];
+            if (symbol.Index >= 0 && static_cast<std::size_t>(symbol.Index) < row.size())
+                row[static_cast<std::size_t>(symbol.Index)] = static_cast<int>(i);
+        }
+    }
+
+    const char* Look(int line, int index, bool current) const {
+        const auto& row = symbolAt_[static_cast<std::size_t>(line)];
+        if (index < 0 || static_cast<std::size_t>(index) >= row.size() || row[static_cast<std::size_t>(index)] < 0)
+            return "never";
+        const auto symbolIndex = static_cast<std::size_t>(row[static_cast<std::size_t>(index)]);
+        const DueSymbol& symbol = session_.Schedule().Symbols[symbolIndex];
+        if (symbol.Kind == SymbolKind::Unplayable) return "never";
+        const auto& states = session_.States();
+        if (symbolIndex < states.size()) {
+            const SymbolState& state = states[symbolIndex];
+            if (state.Result == SymbolResult::Missed || state.Faulted) return "wrong";
+            if (state.Result == SymbolResult::Hit) return "hit";
+        }
+        if (current && line == session_.Line() && index == session_.PressIndex()) return "coming";
+        return symbol.TimeMs <= session_.SongMs() ? "due" : "coming";
+    }
+
+    val LineView(int index, bool current) const {
+        const PracticeLine& line = session_.Schedule().Lines[static_cast<std::size_t>(index)];
+        const std::vector<char> switches = SwitchesOf(line);
+        const bool inView = current && index == session_.Line();
+        val notes = val::array();
+        for (const PracticeNote& note : line.Notes) {
+            val symbols = val::array();
+            const std::size_t first =
+                std::min<std::size_t>(static_cast<std::size_t>(std::max(note.FirstIndex, 0)), line.Keys.size());
+            const std::size_t end = first + std::min<std::size_t>(static_cast<std::size_t>(std::max(note.SymbolCount, 0)),
+                                                                  line.Keys.size() - first);
+            for (std::size_t k = first; k < end; ++k) {
+                val symbol = val::object();
+                symbol.set("text", Text(std::u16string_view(line.Keys).substr(k, 1)));
+                symbol.set("switch", switches[k] != 0);
+                symbol.set("look", std::string(Look(index, static_cast<int>(k), current)));
+                symbol.set("next", inView && static_cast<int>(k) == session_.PressIndex());
+                symbols.call<void>("push", symbol);
+            }
+            val item = val::object();
+            item.set("syllable", Text(note.Syllable));
+            item.set("symbols", symbols);
+            notes.call<void>("push", item);
+        }
+        val result = val::object();
+        result.set("notes", notes);
+        return result;
+    }
+
+    WebForm& form_;
+    PracticeSession session_;
+    ConversionSettings settings_;
+    std::vector<std::vector<int>> symbolAt_;  // per line and key symbol: its index in Symbols, or -1
+    std::u16string title_ = u"Unbenannt";
+    bool hasBpm_ = false;
+    bool duet_ = false;
+};
+
+}  // namespace liedtaster::web
+
+EMSCRIPTEN_BINDINGS(liedtaster_play) {
+    using namespace emscripten;
+    using liedtaster::web::Practice;
+    function("PreviewOf", &liedtaster::web::PreviewOf);
+    constant("PlayerVelocity", liedtaster::web::kPlayerVelocity);
+    function("MelodyController", &liedtaster::web::MelodyController);
+    class_<Practice>("Practice")
+        .constructor<liedtaster::web::WebForm&>()
+        .function("Rebuild", &Practice::Rebuild)
+        .function("HasBpm", &Practice::HasBpm)
+        .function("Duet", &Practice::Duet)
+        .function("Title", &Practice::Title)
+        .function("Program", &Practice::Program)
+        .function("NoBpm", &Practice::NoBpm)
+        .function("Play", &Practice::Play)
+        .function("Pause", &Practice::Pause)
+        .function("Playing", &Practice::Playing)
+        .function("Ended", &Practice::Ended)
+        .function("Advance", &Practice::Advance)
+        .function("SetTempo", &Practice::SetTempo)
+        .function("SetLoop", &Practice::SetLoop)
+        .function("SetWait", &Practice::SetWait)
+        .function("Seek", &Practice::Seek)
+        .function("Press", &Practice::Press)
+        .function("PauseEndsRun", &Practice::PauseEndsRun)
+        .function("SummaryText", &Practice::SummaryText)
+        .function("View", &Practice::View);
+}

@@ -7,6 +7,7 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -51,6 +52,8 @@ int GeneralMidiProgram(int templateItem) {
 // (audio/PreviewRenderer, audio/LiveSynth): a channel's volume controller
 // attenuates by 40 log10(value / 127) dB, so the amplitude goes with its square.
 constexpr int kPreviewVelocity = 100;
+constexpr int kPreviewRate = 44100;      // the preview's frame grid
+constexpr double kReleaseSeconds = 1.0;  // after the last note, for the instrument to fade
 constexpr int kPlayerVelocity = 127;
 constexpr int kMelodyPercent = 35;
 int MelodyController() { return static_cast<int>(std::lround(100 * std::sqrt(kMelodyPercent / 100.0))); }
@@ -146,21 +149,57 @@ val PreviewOf(WebForm& form) {
             result.set("error", Text(u"Die Vorschau wäre länger als eine Stunde und wird nicht erzeugt"));
             return result;
         }
-        // Start, length (seconds) and MIDI key of each note that sounds.
-        std::vector<double> flat;
-        flat.reserve(notes.size() * 3);
+        // As the desktop renders it: each sounding note's start and end on
+        // the 44,100 Hz frame grid; at the same frame a note ends before the
+        // next one starts, so a repeated key sounds again; a key held by
+        // overlapping notes is released with the last of them.
+        struct Change {
+            double frame;
+            bool on;
+            int key;
+        };
+        std::vector<Change> changes;
+        const auto frameAt = [](double seconds) {
+            return static_cast<double>(std::llround(std::clamp(seconds, 0.0, 3660.0) * kPreviewRate));
+        };
         for (const PreviewNote& note : notes) {
             if (!note.Sounds()) continue;
-            flat.push_back(note.Start);
-            flat.push_back(note.Duration);
-            flat.push_back(note.MidiNote);
+            const double on = frameAt(note.Start), off = frameAt(note.Start + note.Duration);
+            if (off <= on) continue;
+            changes.push_back({on, true, note.MidiNote});
+            changes.push_back({off, false, note.MidiNote});
         }
-        result.set("notes", val::global("Float64Array").new_(val::array(flat)));
-        result.set("end", PreviewEnd(notes));
+        std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
+            return a.frame != b.frame ? a.frame < b.frame : (!a.on && b.on);
+        });
+        std::array<int, 128> holders{};
+        std::vector<double> flat;  // frame, 1 (on) or 0 (off), key
+        flat.reserve(changes.size() * 3);
+        for (const Change& change : changes) {
+            int& count = holders[static_cast<std::size_t>(change.key)];
+            if (change.on)
+                ++count;
+            else if (count == 0 || --count > 0)
+                continue;
+            flat.push_back(change.frame);
+            flat.push_back(change.on ? 1 : 0);
+            flat.push_back(change.key);
+        }
+        result.set("events", val::global("Float64Array").new_(val::array(flat)));
+        result.set("rate", kPreviewRate);
+        result.set("frames", frameAt(PreviewEnd(notes)) + kPreviewRate * kReleaseSeconds);
         result.set("program", GeneralMidiProgram(settings.TemplateItem));
         result.set("velocity", kPreviewVelocity);
         return result;
     });
+}
+
+// The conversion as the window's own handler shows it, once a restored
+// state is in the controls: the spin box converts only when its text
+// changes, and a restored transposition may equal the one shown.
+void ShowConversion(WebForm& form) {
+    form::Unit1& unit = form.Unit();
+    unit.Handle([&unit] { unit.Button3Click(true); });
 }
 
 // The practice view's session over the window's conversion.
@@ -191,6 +230,23 @@ public:
     }
 
     bool HasBpm() const { return hasBpm_; }
+
+    // The digits that mean something on the instrument, for its on-screen
+    // keys: each with whether it switches the octave.
+    val Digits() const {
+        val digits = val::array();
+        for (char16_t digit = u'1'; digit <= u'9' + 1; ++digit) {
+            const char16_t d = digit == u'9' + 1 ? u'0' : digit;
+            SimulatedInstrument instrument(settings_, session_.Schedule().StartOctave);
+            const SimulatedInstrument::Sound sound = instrument.Press(d);
+            if (!sound.Known) continue;
+            val item = val::object();
+            item.set("digit", std::string(1, static_cast<char>(d)));
+            item.set("switch", sound.Switch);
+            digits.call<void>("push", item);
+        }
+        return digits;
+    }
     bool Duet() const { return duet_; }
     std::string Title() const { return Utf16ToUtf8(title_); }
     int Program() const { return GeneralMidiProgram(settings_.TemplateItem); }
@@ -407,12 +463,14 @@ EMSCRIPTEN_BINDINGS(liedtaster_play) {
     using namespace emscripten;
     using liedtaster::web::Practice;
     function("PreviewOf", &liedtaster::web::PreviewOf);
+    function("ShowConversion", &liedtaster::web::ShowConversion);
     constant("PlayerVelocity", liedtaster::web::kPlayerVelocity);
     function("MelodyController", &liedtaster::web::MelodyController);
     class_<Practice>("Practice")
         .constructor<liedtaster::web::WebForm&>()
         .function("Rebuild", &Practice::Rebuild)
         .function("HasBpm", &Practice::HasBpm)
+        .function("Digits", &Practice::Digits)
         .function("Duet", &Practice::Duet)
         .function("Title", &Practice::Title)
         .function("Program", &Practice::Program)

@@ -1,0 +1,394 @@
+// "Mitspielen": the practice view. The session (schedule, instrument,
+// judging, time) is the core's PracticeSession in the wasm module; this file
+// turns key presses, touches and a clock into its calls and draws its view.
+import { MelodyChannel, PlayerChannel, type Sound } from './sound';
+
+/* eslint-disable @typescript-eslint/no-explicit-any */
+export interface PracticeHost {
+  module: any;  // the wasm module: Practice, PlayerVelocity, MelodyController
+  form: any;    // the page's WebForm
+  sound: Sound;
+  showError(text: string): void;
+  outputText(): string;  // what the output box shows: a new conversion is taken over
+}
+
+interface SymbolView { text: string; switch: boolean; look: string; next: boolean }
+interface NoteView { syllable: string; symbols: SymbolView[] }
+interface LineView { notes: NoteView[] }
+interface SessionView {
+  lineCount: number; line?: number; current?: LineView; next?: LineView;
+  playhead?: number | null; songMs: number; endMs: number; playing: boolean;
+  time: string; score: string; countIn: number; switches: boolean;
+}
+
+function element<K extends keyof HTMLElementTagNameMap>(tag: K, props: Partial<HTMLElementTagNameMap[K]> = {},
+  ...children: (Node | string)[]): HTMLElementTagNameMap[K] {
+  const made = document.createElement(tag);
+  Object.assign(made, props);
+  made.append(...children);
+  return made;
+}
+
+// The clock the session is handed: monotonic milliseconds. Tests put their
+// own in its place through window.liedtasterPractice.
+let clock: () => number = () => performance.now();
+
+export class PracticeView {
+  private readonly host: PracticeHost;
+  private readonly dialog: HTMLDialogElement;
+  private readonly titleText: HTMLElement;
+  private readonly lineLabel: HTMLElement;
+  private readonly countIn: HTMLElement;
+  private readonly legend: HTMLElement;
+  private readonly current: HTMLElement;
+  private readonly next: HTMLElement;
+  private readonly playhead: HTMLElement;
+  private readonly playButton: HTMLButtonElement;
+  private readonly tempo: HTMLInputElement;
+  private readonly loop: HTMLInputElement;
+  private readonly wait: HTMLInputElement;
+  private readonly part: HTMLSelectElement;
+  private readonly position: HTMLInputElement;
+  private readonly timeLabel: HTMLElement;
+  private readonly scoreLabel: HTMLElement;
+  private readonly summary: HTMLElement;
+  private readonly keys: HTMLElement;
+  private session: any = null;
+  private timer = 0;
+  private frame = 0;
+  private lastOutput = '';
+  private lastNow = 0;
+  private readonly held = new Map<string, number>();  // key or touch -> sounding MIDI key
+  private summaryShown = false;
+
+  constructor(host: PracticeHost) {
+    this.host = host;
+    this.titleText = element('h2', { className: 'practice-title' });
+    const close = element('button', { type: 'button', textContent: 'Schließen', className: 'practice-close' });
+    close.addEventListener('click', () => this.close());
+
+    this.lineLabel = element('span', { className: 'practice-line-label' });
+    this.countIn = element('span', { className: 'practice-count-in' });
+    this.legend = element('span', { className: 'practice-legend', hidden: true },
+      element('span', { className: 'sym switch', textContent: '0' }), ' Oktavwechsel (kein Ton)');
+    this.current = element('div', { className: 'practice-current' });
+    this.next = element('div', { className: 'practice-next' });
+    this.playhead = element('div', { className: 'practice-playhead', hidden: true });
+    const lines = element('div', { className: 'practice-lines' },
+      element('div', { className: 'practice-top' }, this.lineLabel, this.countIn, this.legend),
+      element('div', { className: 'practice-current-band' }, this.playhead, this.current), this.next);
+
+    this.summary = element('pre', { className: 'practice-summary', hidden: true });
+    this.playButton = element('button', { type: 'button', textContent: 'Abspielen', id: 'PracticePlay' });
+    this.playButton.addEventListener('click', () => this.togglePlay());
+    this.tempo = element('input', { type: 'number', min: '25', max: '150', step: '5', value: '100', id: 'PracticeTempo' });
+    this.tempo.addEventListener('change', () => {
+      const percent = Math.min(150, Math.max(25, Math.round(Number(this.tempo.value) / 5) * 5 || 100));
+      this.tempo.value = String(percent);
+      this.session?.SetTempo(percent, this.now());
+    });
+    this.loop = element('input', { type: 'checkbox', id: 'PracticeLoop' });
+    this.loop.addEventListener('change', () => this.session?.SetLoop(this.loop.checked));
+    this.wait = element('input', { type: 'checkbox', id: 'PracticeWait' });
+    this.wait.addEventListener('change', () => this.session?.SetWait(this.wait.checked));
+    this.part = element('select', { id: 'PracticePart', hidden: true },
+      element('option', { value: '1', textContent: 'Stimme 1' }), element('option', { value: '2', textContent: 'Stimme 2' }));
+    this.part.addEventListener('change', () => this.rebuild());
+    this.position = element('input', { type: 'range', min: '0', max: '0', step: '100', value: '0', id: 'PracticePosition' });
+    this.position.setAttribute('aria-label', 'Position im Lied');
+    this.position.addEventListener('input', () => this.seek(Number(this.position.value)));
+    this.timeLabel = element('span', { className: 'practice-time' });
+    this.scoreLabel = element('div', { className: 'practice-score', id: 'PracticeScore' });
+    this.scoreLabel.setAttribute('aria-live', 'polite');
+    this.keys = element('div', { className: 'practice-keys' });
+
+    const labelled = (input: HTMLElement, text: string) => element('label', {}, input, ' ' + text);
+    const controls = element('div', { className: 'practice-controls' },
+      this.playButton, element('label', {}, 'Tempo: ', this.tempo, ' %'),
+      labelled(this.loop, 'Zeile wiederholen'), labelled(this.wait, 'Auf Tasten warten'), this.part);
+    const position = element('div', { className: 'practice-position' }, this.position, this.timeLabel);
+    const hint = element('p', {
+      className: 'practice-hint',
+      textContent: 'Ziffern 0-9 (auch Ziffernblock) oder die Tasten unten: Tasten des Instruments; Leertaste: Abspielen/Pause; Esc: schließen',
+    });
+
+    this.dialog = element('dialog', { id: 'PracticeView', className: 'practice' },
+      element('div', { className: 'practice-head' }, this.titleText, close),
+      lines, this.summary, controls, position, this.scoreLabel, this.keys, hint);
+    this.dialog.setAttribute('aria-label', 'Mitspielen');
+    document.body.append(this.dialog);
+    this.dialog.addEventListener('close', () => this.stop());
+    this.dialog.addEventListener('keydown', (event) => this.keyDown(event));
+    this.dialog.addEventListener('keyup', (event) => this.keyUp(event));
+    window.addEventListener('blur', () => this.releaseAll());
+  }
+
+  get isOpen(): boolean {
+    return this.dialog.open;
+  }
+
+  open(): void {
+    if (!this.session) this.session = new this.host.module.Practice(this.host.form);
+    this.rebuild();
+    if (!this.dialog.open) this.dialog.showModal();
+    this.playButton.focus();
+    // The instrument starts before the first press, so the first notes are not late.
+    void this.host.sound.start().then(() => this.setProgram()).catch(() => undefined);
+    this.startTimer();
+  }
+
+  close(): void {
+    if (this.dialog.open) this.dialog.close();
+  }
+
+  // Test hook: the clock (null: back to the real one), and one step of the timer.
+  static setClock(source: (() => number) | null): void {
+    clock = source ?? (() => performance.now());
+  }
+  step(): void {
+    this.tick();
+  }
+
+  private now(): number {
+    // The session's clock never runs back.
+    this.lastNow = Math.max(this.lastNow, clock());
+    return this.lastNow;
+  }
+
+  private setProgram(): void {
+    if (!this.session) return;
+    this.host.sound.setProgram(this.session.Program(), this.host.module.MelodyController());
+  }
+
+  private rebuild(): void {
+    if (!this.session) return;
+    this.lastOutput = this.host.outputText();
+    const result = this.session.Rebuild(Number(this.part.value));
+    if (result.error) {
+      this.host.showError(result.error);
+      return;
+    }
+    this.melody(result.events);
+    this.part.hidden = !this.session.Duet();
+    this.titleText.textContent = 'Mitspielen - ' + this.session.Title();
+    this.setProgram();
+    this.makeKeys();
+    this.draw();
+  }
+
+  private makeKeys(): void {
+    const digits = this.session.Digits() as { digit: string; switch: boolean }[];
+    const signature = digits.map((d) => d.digit + (d.switch ? 's' : '')).join();
+    if (this.keys.dataset.signature === signature) return;
+    this.keys.dataset.signature = signature;
+    this.keys.replaceChildren();
+    for (const { digit, switch: isSwitch } of digits) {
+      const key = element('button', { type: 'button', textContent: digit, className: isSwitch ? 'switch' : '' });
+      key.dataset.digit = digit;
+      key.setAttribute('aria-label', isSwitch ? `Taste ${digit} (Oktavwechsel)` : `Taste ${digit}`);
+      // Pressed on touch as on the keyboard: down plays, up lets go.
+      key.addEventListener('pointerdown', (event) => {
+        event.preventDefault();
+        key.setPointerCapture(event.pointerId);
+        this.press(digit, `pointer${event.pointerId}`);
+      });
+      const release = (event: PointerEvent) => this.release(`pointer${event.pointerId}`);
+      key.addEventListener('pointerup', release);
+      key.addEventListener('pointercancel', release);
+      this.keys.append(key);
+    }
+  }
+
+  // ---------------------------------------------------------------- playing
+
+  private togglePlay(): void {
+    if (!this.session) return;
+    if (this.session.Playing()) {
+      this.pause(true);
+      return;
+    }
+    if (!this.session.HasBpm()) {
+      this.host.showError(this.session.NoBpm());
+      return;
+    }
+    void this.host.sound.start().then(() => this.setProgram()).catch(() => undefined);
+    this.summary.hidden = true;
+    this.summaryShown = false;
+    this.melody(this.session.Play(this.now()));
+    this.playButton.textContent = 'Pause';
+    this.tick();
+  }
+
+  private pause(byPlayer: boolean): void {
+    this.melody(this.session.Pause(this.now()));
+    this.host.sound.allNotesOff(MelodyChannel);
+    this.playButton.textContent = 'Abspielen';
+    // "Pause" in the last line ends the run as the song's end does.
+    if (byPlayer && this.session.PauseEndsRun()) this.showSummary();
+    this.draw();
+  }
+
+  private seek(songMs: number): void {
+    if (!this.session) return;
+    this.melody(this.session.Seek(songMs, this.now()));
+    this.host.sound.allNotesOff(MelodyChannel);
+    this.summary.hidden = true;
+    this.summaryShown = false;
+    this.draw();
+  }
+
+  private startTimer(): void {
+    if (!this.timer) this.timer = window.setInterval(() => this.tick(), 10);
+  }
+
+  private stop(): void {
+    if (this.timer) window.clearInterval(this.timer);
+    this.timer = 0;
+    if (this.session?.Playing()) this.pause(false);
+    this.releaseAll();
+    this.host.sound.allNotesOff(MelodyChannel);
+  }
+
+  private tick(): void {
+    if (!this.session || !this.dialog.open) return;
+    // A new conversion in the output box is taken over where the song is.
+    const output = this.host.outputText();
+    if (output !== this.lastOutput) this.rebuild();
+    if (this.session.Playing()) {
+      this.melody(this.session.Advance(this.now()));
+      if (!this.session.Playing()) {  // the session stopped itself at the end
+        this.pause(false);
+        if (this.session.Ended()) this.showSummary();
+      }
+    }
+    if (!this.frame) this.frame = requestAnimationFrame(() => { this.frame = 0; this.draw(); });
+  }
+
+  private melody(events: { on: boolean; key: number }[]): void {
+    const sound = this.host.sound;
+    for (const { on, key } of events) {
+      if (on) sound.noteOn(MelodyChannel, key, this.host.module.PlayerVelocity);
+      else sound.noteOff(MelodyChannel, key);
+    }
+  }
+
+  private showSummary(): void {
+    if (this.summaryShown) return;
+    this.summaryShown = true;
+    this.summary.textContent = this.session.SummaryText();
+    this.summary.hidden = false;
+  }
+
+  // ---------------------------------------------------------------- keys
+
+  private press(digit: string, holder: string): void {
+    if (!this.session || this.held.has(holder)) return;
+    const sound = this.host.sound;
+    if (!sound.ready) void sound.start().then(() => this.setProgram()).catch(() => undefined);
+    // While paused a press is heard, not judged.
+    const result = this.session.Press(digit, this.now());
+    this.melody(result.events);
+    if (result.key >= 0) sound.noteOn(PlayerChannel, result.key, this.host.module.PlayerVelocity);
+    this.held.set(holder, result.key);
+    this.draw();
+  }
+
+  private release(holder: string): void {
+    const key = this.held.get(holder);
+    if (key === undefined) return;
+    this.held.delete(holder);
+    if (key >= 0) this.host.sound.noteOff(PlayerChannel, key);
+  }
+
+  private releaseAll(): void {
+    for (const holder of [...this.held.keys()]) this.release(holder);
+  }
+
+  private static digitOf(event: KeyboardEvent): string | null {
+    const match = /^(?:Digit|Numpad)([0-9])$/.exec(event.code);
+    if (match) return match[1];
+    return /^[0-9]$/.test(event.key) ? event.key : null;
+  }
+
+  private keyDown(event: KeyboardEvent): void {
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.target === this.tempo && event.key !== ' ') return;  // typing a tempo
+    const digit = PracticeView.digitOf(event);
+    if (digit !== null) {
+      event.preventDefault();
+      if (!event.repeat) this.press(digit, event.code || event.key);
+      return;
+    }
+    if (event.key === ' ') {
+      // Taken here, so a focused button or check box does not act on it as well.
+      event.preventDefault();
+      if (!event.repeat) this.togglePlay();
+    }
+  }
+
+  private keyUp(event: KeyboardEvent): void {
+    if (PracticeView.digitOf(event) !== null) this.release(event.code || event.key);
+    if (event.key === ' ') event.preventDefault();
+  }
+
+  // ---------------------------------------------------------------- drawing
+
+  private draw(): void {
+    if (!this.session) return;
+    const view = this.session.View() as SessionView;
+    this.timeLabel.textContent = view.time;
+    this.scoreLabel.textContent = view.score;
+    this.position.max = String(Math.max(0, Math.round(view.endMs)));
+    if (document.activeElement !== this.position) this.position.value = String(Math.max(0, Math.round(view.songMs)));
+    this.playButton.textContent = view.playing ? 'Pause' : 'Abspielen';
+    this.legend.hidden = !view.switches;
+    this.countIn.textContent = view.countIn > 0 ? `Einzählen: ${view.countIn}` : '';
+    if (view.lineCount === 0 || !view.current) {
+      this.lineLabel.textContent = 'Keine Tastenzeilen';
+      this.current.replaceChildren();
+      this.next.replaceChildren();
+      this.playhead.hidden = true;
+      return;
+    }
+    this.lineLabel.textContent = `Zeile ${(view.line ?? 0) + 1} von ${view.lineCount}`;
+    PracticeView.drawLine(this.current, view.current);
+    if (view.next) PracticeView.drawLine(this.next, view.next);
+    else this.next.replaceChildren();
+    this.placePlayhead(view.playhead ?? null);
+  }
+
+  private static drawLine(target: HTMLElement, line: LineView): void {
+    const cells = line.notes.map((note) => {
+      const keys = element('span', { className: 'keys' },
+        ...note.symbols.map((s) => element('span', {
+          className: `sym ${s.look}${s.switch ? ' switch' : ''}${s.next ? ' next' : ''}`, textContent: s.text,
+        })));
+      return element('span', { className: 'note' }, keys, element('span', { className: 'syllable', textContent: note.syllable }));
+    });
+    target.replaceChildren(...cells);
+  }
+
+  // The playhead between the note cells: at a note's keys when they are due,
+  // coming in from the left before the line's first note.
+  private placePlayhead(at: number | null): void {
+    const cells = [...this.current.children] as HTMLElement[];
+    if (at === null || cells.length === 0) {
+      this.playhead.hidden = true;
+      return;
+    }
+    const edges = cells.map((cell) => cell.offsetLeft);
+    const last = cells[cells.length - 1];
+    edges.push(last.offsetLeft + last.offsetWidth);
+    const notes = cells.length;
+    const p = Math.min(Math.max(at, -1), notes);
+    let x: number;
+    if (p < 0) {
+      x = edges[0] + p * (edges[0] - 4);
+    } else {
+      const note = Math.min(Math.floor(p), notes - 1);
+      x = edges[note] + (p - note) * (edges[note + 1] - edges[note]);
+    }
+    this.playhead.hidden = false;
+    this.playhead.style.transform = `translateX(${Math.round(x)}px)`;
+  }
+}

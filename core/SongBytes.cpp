@@ -432,7 +432,7 @@ PackedSong::PackedSong(std::string_view bytes, const SongFileEncoding& encoding,
     // Usual songs take under a byte per four of the file; more grows the
     // buffer. Pages never written stay unused memory.
     std::size_t capacity = bytes.size() / 4 + 64;
-    records_ = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    records_ = std::unique_ptr<unsigned char[]>(new unsigned char[capacity]);
     unsigned char* out = records_.get();
     pitches_.reserve(bytes.size() / 16);  // note lines are rarely shorter
     SongByteReader reader(bytes, encoding);
@@ -443,7 +443,7 @@ PackedSong::PackedSong(std::string_view bytes, const SongFileEncoding& encoding,
         if (capacity - static_cast<std::size_t>(out - records_.get()) < 32) {
             const std::size_t used = static_cast<std::size_t>(out - records_.get());
             capacity *= 2;
-            auto grown = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+            auto grown = std::unique_ptr<unsigned char[]>(new unsigned char[capacity]);
             std::memcpy(grown.get(), records_.get(), used);
             records_ = std::move(grown);
             out = records_.get() + used;

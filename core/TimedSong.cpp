@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "IntegerText.h"
@@ -84,8 +85,17 @@ std::optional<double> ReadDecimal(std::u16string_view text) {
     const char* last = first + ascii.size();
     if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
     double value = 0;
+#if defined(__cpp_lib_to_chars)
     const auto [end, error] = std::from_chars(first, last, value, std::chars_format::fixed);
     if (error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+#else
+    // A library without floating-point from_chars (libc++ 14): strtod reads
+    // the same digits once a second sign is refused, as from_chars would.
+    if (first != last && *first == '+') return std::nullopt;
+    char* end = nullptr;
+    value = std::strtod(first, &end);
+    if (first == last || end != last || !std::isfinite(value)) return std::nullopt;
+#endif
     return value;
 }
 
@@ -124,17 +134,17 @@ TimedSong ReadTimedSong(std::span<const std::u16string_view> lines) {
     return song;
 }
 
-std::vector<PreviewNote> PreviewNotes(const TSongLines& SongLines, const TimedSong& song,
-                                      const ConversionSettings& settings, std::int8_t Transposition) {
+namespace {
+
+// The notes a pass looks up, placed in time: the pass decides which notes it
+// looks up and which key each one presses, octave switches included.
+template <typename Pass>
+std::vector<PreviewNote> PlacedNotes(Pass& pass, const TSongLines& SongLines, const TimedSong& song,
+                                     const ConversionSettings& settings) {
     std::vector<PreviewNote> notes;
-    if (!song.Bpm) return notes;
     const double secondsPerBeat = song.SecondsPerBeat();
     const double gap = song.GapMs / 1000.0;
     const auto table = settings.Tables.table(settings.Layout);
-
-    // The conversion itself decides which notes it looks up and which key
-    // each one presses, octave switches included.
-    ConversionPass pass(settings, Transposition, false);
     for (std::size_t i = 0; i < SongLines.size(); ++i) {
         const TLine& line = SongLines[i];
         pass.Add(line);
@@ -149,6 +159,7 @@ std::vector<PreviewNote> PreviewNotes(const TSongLines& SongLines, const TimedSo
             note.Start = 0;
         }
         note.Key = pass.LastKey();
+        if constexpr (requires { pass.LastAdjusted(); }) note.Adjusted = pass.LastAdjusted();
         if (note.Key != NoKey) {
             const int midi = table[static_cast<std::size_t>(note.Key)] + MidiMiddleC;
             if (midi >= 0 && midi <= 127) note.MidiNote = midi;
@@ -156,6 +167,23 @@ std::vector<PreviewNote> PreviewNotes(const TSongLines& SongLines, const TimedSo
         notes.push_back(note);
     }
     return notes;
+}
+
+}  // namespace
+
+std::vector<PreviewNote> PreviewNotes(const TSongLines& SongLines, const TimedSong& song,
+                                      const ConversionSettings& settings, std::int8_t Transposition) {
+    if (!song.Bpm) return {};
+    ConversionPass pass(settings, Transposition, false);
+    return PlacedNotes(pass, SongLines, song, settings);
+}
+
+std::vector<PreviewNote> PreviewNotes(const TSongLines& SongLines, const TimedSong& song,
+                                      const ConversionSettings& settings, const SectionPlan& plan,
+                                      UnplayableChoice choice) {
+    if (!song.Bpm) return {};
+    SectionPass pass(settings, plan, choice, false);
+    return PlacedNotes(pass, SongLines, song, settings);
 }
 
 double PreviewEnd(std::span<const PreviewNote> notes) {

@@ -83,37 +83,50 @@ KeyPresser::KeyPresser(const ConversionSettings& settings, bool literalLookup)
     }
 }
 
+// The key press itself, inlined into the passes' loops.
 template <typename String>
-[[gnu::always_inline]] inline int KeyPresser::Press(const ConversionSettings& settings, std::int8_t target, bool show, String& keys) {
+[[gnu::always_inline]] inline int PressKeyInline(KeyPresser& p, const ConversionSettings& settings, int key, bool show,
+                                                 String& keys) {
     using Unit = typename String::value_type;
     const auto append = [&](std::string_view symbol) {
         for (const char c : symbol) keys.push_back(static_cast<Unit>(c));
     };
-    const int key = literal ? FindKey(settings.Layout, settings.Tables, target, CurrentOctave)
-                            : lookup.find(target, CurrentOctave);
     if (key == NoKey) {
         if (show) keys.push_back(static_cast<Unit>('X'));
-        ++UnplayableCount;
+        ++p.UnplayableCount;
         return key;
     }
-    const int newOctave = octaveOf[key];
-    const int d = newOctave - CurrentOctave;
+    const int newOctave = p.octaveOf[key];
+    const int d = newOctave - p.CurrentOctave;
     if (d != 0) {
         if (settings.Layout == KeyLayout::Layout2x8) {
             // Two octaves: a change counts only when its symbol is written.
             if (settings.OctaveSwitch) {
                 if (show) append(SwitchSymbol(settings.Layout, d, settings.TemplateItem));
-                ++OctaveChangeCount;
+                ++p.OctaveChangeCount;
             }
         } else {
             if (show && settings.OctaveSwitch) append(SwitchSymbol(settings.Layout, d, settings.TemplateItem));
-            OctaveChangeCount += d < 0 ? -d : d;
+            p.OctaveChangeCount += d < 0 ? -d : d;
         }
     }
-    CurrentOctave = static_cast<std::uint8_t>(newOctave);
-    if (show) keys.push_back(static_cast<Unit>(symbolOf[key]));
+    p.CurrentOctave = static_cast<std::uint8_t>(newOctave);
+    if (show) keys.push_back(static_cast<Unit>(p.symbolOf[key]));
     return key;
 }
+
+template <typename String>
+[[gnu::always_inline]] inline int KeyPresser::Press(const ConversionSettings& settings, std::int8_t target, bool show, String& keys) {
+    return PressKeyInline(*this, settings, Find(settings, target), show, keys);
+}
+
+template <typename String>
+int KeyPresser::PressKey(const ConversionSettings& settings, int key, bool show, String& keys) {
+    return PressKeyInline(*this, settings, key, show, keys);
+}
+
+template int KeyPresser::PressKey(const ConversionSettings&, int, bool, std::u16string&);
+template int KeyPresser::PressKey(const ConversionSettings&, int, bool, std::string&);
 
 ConversionPass::ConversionPass(const ConversionSettings& settings, std::int8_t Transposition, bool ShowResult,
                                LineSink sink, bool literalLookup)

@@ -57,6 +57,13 @@ struct KeyPresser {
     // show; the key, or NoKey for an "X".
     template <typename String>
     int Press(const ConversionSettings& settings, std::int8_t target, bool show, String& keys);
+    // Presses a key already chosen (NoKey: an "X"), as Press does.
+    template <typename String>
+    int PressKey(const ConversionSettings& settings, int key, bool show, String& keys);
+    int Find(const ConversionSettings& settings, std::int8_t target) const {
+        return literal ? FindKey(settings.Layout, settings.Tables, target, CurrentOctave)
+                       : lookup.find(target, CurrentOctave);
+    }
 
     KeyLookup lookup;
     bool literal;

@@ -1,5 +1,6 @@
 #include "FormUnit.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -86,6 +87,7 @@ void Unit1::ShowLayoutBoxes() {
 }
 
 void Unit1::ComboBox2Change() {
+    if (extension_) extension_->TemplatePicked();
     const int index = front_.ItemIndex(ComboBox2Id);
     if (const auto layout = LayoutOfItem(index)) KeyLayout = *layout;
     ShowLayoutBoxes();
@@ -106,10 +108,20 @@ void Unit1::EditChange() {
     Keys3x8 = tables.Keys3x8;
 }
 
-void Unit1::Memo1Exit() { SongLines = ReadSongText(front_.Text(MemoId(1))); }
+void Unit1::Memo1Exit() {
+    TSongLines read = ReadSongText(front_.Text(MemoId(1)));
+    // Leaving the box without editing it keeps what the extension holds.
+    const auto same = [](const TLine& a, const TLine& b) { return a.Pitch == b.Pitch && a.Syllable == b.Syllable; };
+    const bool changed = extension_ && !std::equal(read.begin(), read.end(), SongLines.begin(), SongLines.end(), same);
+    SongLines = std::move(read);
+    if (changed) extension_->SongChanged();
+}
 
 void Unit1::Button3Click(bool ShowResult) {
-    ConversionResult result = Convert(SongLines, CurrentSettings(), Transposition, ShowResult);
+    std::optional<ConversionResult> extended;
+    if (extension_) extended = extension_->Convert(CurrentSettings(), ShowResult);
+    ConversionResult result =
+        extended ? std::move(*extended) : Convert(SongLines, CurrentSettings(), Transposition, ShowResult);
     UnplayableCount = result.UnplayableCount;
     OctaveChangeCount = result.OctaveChangeCount;
     if (!ShowResult) return;
@@ -121,6 +133,7 @@ void Unit1::Button3Click(bool ShowResult) {
 void Unit1::SpinEdit1Change() {
     Transposition = LowByte(StrToIntDef(front_.Text(SpinEdit1Id), 0));
     front_.SetText(LabelId(7), KeyLabel(Transposition, front_.ItemIndex(ComboBox2Id)));
+    if (extension_) extension_->TranspositionChanging(optimising_);
     Button3Click(true);
 }
 
@@ -129,6 +142,8 @@ void Unit1::SpinEdit1Exit() {
 }
 
 void Unit1::Button4Click() {
+    if (extension_)
+        if (const auto chosen = extension_->Optimise(CurrentSettings())) return PutIntoEffect(*chosen);
     const std::int8_t before = Transposition;
     const SweepCounts counts = Sweep(SongLines, CurrentSettings());
     const SweepBest best = BestOf(counts);
@@ -148,6 +163,27 @@ void Unit1::Button4Click() {
         SpinEdit1Change();
     else
         front_.SetText(SpinEdit1Id, IntToStr(best.transposition));
+}
+
+void Unit1::PutIntoEffect(std::int8_t chosen) {
+    // As the sweep's best: the spin box read strictly, then changed (or the
+    // change handler run once) with the extension told it is the optimiser.
+    std::int32_t current = 0;
+    try {
+        current = StrToInt(front_.Text(SpinEdit1Id));
+    } catch (const EConvertError&) {
+        extension_->OptimiseFailed();
+        throw;
+    }
+    optimising_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{optimising_};
+    if (current == chosen)
+        SpinEdit1Change();
+    else
+        front_.SetText(SpinEdit1Id, IntToStr(chosen));
 }
 
 void Unit1::LoadSongText(std::u16string_view text) {
@@ -196,6 +232,7 @@ void Unit1::OpenSong(std::u16string_view path) {
     front_.SetText(MemoId(1), text);
     std::u16string().swap(decoded.text);
     SongLines = ReadSongBytes(songBytes, SongFileEncoding{decoded.ok, decoded.encoding});
+    if (extension_) extension_->SongChanged();
 }
 
 void Unit1::Button5Click() {

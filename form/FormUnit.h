@@ -61,6 +61,29 @@ enum class Event : std::uint8_t {
     Exited,   // the focus left the control for another control of the window
 };
 
+// What the program adds to the unit's conversion, installed by a front's
+// Extend; without one the unit converts exactly as the window always has.
+class ConversionExtension {
+public:
+    // Runs in place of the conversion pass of Button3Click; nothing leaves
+    // the pass to the unit.
+    virtual std::optional<ConversionResult> Convert(const ConversionSettings& settings, bool ShowResult) = 0;
+    // Button4Click asks first: a transposition to put into the spin box in
+    // place of the sweep's best, or nothing for the sweep.
+    virtual std::optional<std::int8_t> Optimise(const ConversionSettings& settings) = 0;
+    // SpinEdit1Change is about to convert: put there by Button4Click, or by
+    // the user (typing, stepping).
+    virtual void TranspositionChanging(bool byOptimiser) = 0;
+    // Button4Click ended without putting anything into effect.
+    virtual void OptimiseFailed() = 0;
+    // The user picked a template or the song box handed over a new song.
+    virtual void TemplatePicked() = 0;
+    virtual void SongChanged() = 0;
+
+protected:
+    ~ConversionExtension() = default;
+};
+
 class Unit1 {
 public:
     explicit Unit1(Front& front) : front_(front) {}
@@ -108,6 +131,10 @@ public:
     // The conversion's settings as the controls hold them.
     ConversionSettings CurrentSettings() const;
 
+    // The extension of the conversion, or null; the unit does not own it.
+    void SetExtension(ConversionExtension* extension) { extension_ = extension; }
+    ConversionExtension* Extension() const { return extension_; }
+
     // Runs an action as a handler runs: an error it raises ends it and is
     // shown in the error box.
     void Handle(const std::function<void()>& action);
@@ -118,9 +145,12 @@ public:
 
 private:
     void ShowLayoutBoxes();
+    void PutIntoEffect(std::int8_t chosen);
     void LoadSongText(std::u16string_view text);
 
     Front& front_;
+    ConversionExtension* extension_ = nullptr;
+    bool optimising_ = false;  // Button4Click is putting its choice into effect
     std::u16string lastOpened_;  // full path of the previously chosen file
     std::u16string openedFile_;
 };

@@ -54,8 +54,16 @@ bool IsDuet(std::span<const int> parts) {
            std::find(parts.begin(), parts.end(), 2) != parts.end();
 }
 
-PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& song, std::span<const int> parts,
-                               const ConversionSettings& settings, std::int8_t Transposition, int part) {
+namespace {
+
+// The schedule of a pass's key text. The pass is fed one note at a time with
+// a line break after each (see BuildSchedule), and hands each note's symbols
+// into chunk through its line sink; without lyrics a line is just its key
+// string.
+template <typename Pass>
+PracticeSchedule ScheduleOf(Pass& pass, const std::u16string& chunk, const TSongLines& SongLines,
+                            const TimedSong& song, std::span<const int> parts, const ConversionSettings& settings,
+                            int part) {
     PracticeSchedule schedule;
     schedule.Settings = settings;
     const LayoutShape shape = ShapeOf(settings.Layout);
@@ -64,15 +72,6 @@ PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& son
     const double secondsPerBeat = song.SecondsPerBeat();
     const double gap = song.GapMs / 1000.0;
     const auto table = settings.Tables.table(settings.Layout);
-
-    // The conversion itself writes the symbols: a line break after every
-    // note makes the pass hand over each note's symbols on their own, and a
-    // line break leaves its octave as it is. Without lyrics a line is just
-    // its key string.
-    ConversionSettings keysOnly = settings;
-    keysOnly.Lyrics = false;
-    std::u16string chunk;
-    ConversionPass pass(keysOnly, Transposition, true, [&chunk](std::u16string_view line) { chunk.assign(line); });
     const TLine lineBreak{LineBreakMark, {}};
 
     schedule.Lines.emplace_back();
@@ -87,6 +86,8 @@ PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& son
         if (!IsLookedUp(record, settings)) continue;
         pass.Add(record);
         const int key = pass.LastKey();
+        bool adjusted = false;
+        if constexpr (requires { pass.LastAdjusted(); }) adjusted = pass.LastAdjusted();
         pass.Add(lineBreak);
 
         PracticeLine& line = schedule.Lines.back();
@@ -94,6 +95,7 @@ PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& son
         note.Syllable = record.Syllable;
         note.FirstIndex = static_cast<int>(line.Keys.size());
         note.SymbolCount = static_cast<int>(chunk.size());
+        note.Adjusted = adjusted;
         if (key != NoKey) {
             const int midi = table[static_cast<std::size_t>(key)] + MidiMiddleC;
             if (midi >= 0 && midi <= 127) note.MidiNote = midi;
@@ -151,6 +153,56 @@ PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& son
     }
     if (!song.Bpm) schedule.Symbols.clear();
     if (!schedule.Symbols.empty()) schedule.StartOctave = schedule.Symbols.front().OctaveBefore;
+    return schedule;
+}
+
+// The plan for a pass fed one note per line: the k-th looked-up note is line
+// k, with the transposition of the key text's line it stands in.
+SectionPlan NoteByNotePlan(const TSongLines& SongLines, const ConversionSettings& settings,
+                           const SectionPlan& plan) {
+    SectionPlan byNote;
+    std::int32_t line = 0, note = 0;
+    for (const TLine& record : SongLines) {
+        if (record.Pitch == LineBreakMark) {
+            ++line;
+            continue;
+        }
+        if (!IsLookedUp(record, settings)) continue;
+        const std::int8_t transposition = TranspositionOfLine(plan, line);
+        if (byNote.empty() || byNote.back().Transposition != transposition)
+            byNote.push_back(Section{note, transposition});
+        ++note;
+    }
+    if (byNote.empty()) byNote = WholeSong(TranspositionOfLine(plan, 0));
+    return byNote;
+}
+
+}  // namespace
+
+// The conversion itself writes the symbols: a line break after every note
+// makes the pass hand over each note's symbols on their own, and a line
+// break leaves its octave as it is.
+PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& song, std::span<const int> parts,
+                               const ConversionSettings& settings, std::int8_t Transposition, int part) {
+    ConversionSettings keysOnly = settings;
+    keysOnly.Lyrics = false;
+    std::u16string chunk;
+    ConversionPass pass(keysOnly, Transposition, true, [&chunk](std::u16string_view line) { chunk.assign(line); });
+    PracticeSchedule schedule = ScheduleOf(pass, chunk, SongLines, song, parts, settings, part);
+    schedule.Plan = WholeSong(Transposition);
+    return schedule;
+}
+
+PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& song, std::span<const int> parts,
+                               const ConversionSettings& settings, const SectionPlan& plan,
+                               UnplayableChoice choice, int part) {
+    ConversionSettings keysOnly = settings;
+    keysOnly.Lyrics = false;
+    std::u16string chunk;
+    SectionPass pass(keysOnly, NoteByNotePlan(SongLines, settings, plan), choice, true,
+                     [&chunk](std::u16string_view line) { chunk.assign(line); });
+    PracticeSchedule schedule = ScheduleOf(pass, chunk, SongLines, song, parts, settings, part);
+    schedule.Plan = plan.empty() ? WholeSong(0) : plan;
     return schedule;
 }
 

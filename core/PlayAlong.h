@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Conversion.h"
+#include "KeyChanges.h"
 #include "KeyLayouts.h"
 #include "SongReader.h"
 #include "TimedSong.h"
@@ -56,6 +57,7 @@ struct PracticeNote {
     int MidiNote = -1;        // the pressed key's table entry as a MIDI note; -1 when silent
     bool InPart = true;       // false for the other part of a duet: shown, never due
     bool Timed = true;        // false when its start or length cannot be read: shown, never due
+    bool Adjusted = false;    // its key plays another pitch than the song's (the choice for unplayable notes)
 };
 
 struct PracticeLine {
@@ -70,6 +72,7 @@ struct PracticeSchedule {
     double QuarterMs = 500;           // one quarter note of #BPM: count-in and loop lead-in
     std::uint8_t StartOctave = 1;     // the conversion's octave before the first due symbol
     ConversionSettings Settings;      // the conversion's layout and key tables: the instrument's
+    SectionPlan Plan;                 // the transposition of each line of the key text
 };
 
 // The conversion's key text placed in time. part: 0 plays every record, 1 or
@@ -78,6 +81,13 @@ struct PracticeSchedule {
 // Untimed notes are shown but never due. Empty Symbols without a #BPM.
 PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& song, std::span<const int> parts,
                                const ConversionSettings& settings, std::int8_t Transposition, int part);
+// The same with a transposition per section of the key text and the choice
+// for notes without a key: the symbols are those of that conversion, and an
+// adjusted note is due like any other key. With WholeSong(t) and
+// UnplayableChoice::X the schedule is the one above.
+PracticeSchedule BuildSchedule(const TSongLines& SongLines, const TimedSong& song, std::span<const int> parts,
+                               const ConversionSettings& settings, const SectionPlan& plan,
+                               UnplayableChoice choice, int part);
 
 // The in-game instrument: digits play keys of the current octave or switch
 // octaves, by the layout's rules as the conversion writes them.

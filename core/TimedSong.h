@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Conversion.h"
+#include "KeyChanges.h"
 #include "SongReader.h"
 
 namespace liedtaster {
@@ -46,6 +47,7 @@ struct PreviewNote {
     double Duration = 0;  // seconds
     int Key = NoKey;      // the key pressed; NoKey for an "X" note
     int MidiNote = -1;    // the key's table entry as a MIDI note; -1 when silent
+    bool Adjusted = false;  // a key of another pitch than the note's (the choice for unplayable notes)
 
     bool Sounds() const { return MidiNote >= 0 && Duration > 0; }
 };
@@ -62,6 +64,13 @@ inline std::vector<PreviewNote> PreviewNotes(const TimedSong& song, const Conver
                                              std::int8_t Transposition) {
     return PreviewNotes(song.Lines, song, settings, Transposition);
 }
+
+// The same with a transposition per section of the key text and the choice
+// for notes without a key, as the window's conversion with key changes plays
+// them. With WholeSong(t) and UnplayableChoice::X the notes are those above.
+std::vector<PreviewNote> PreviewNotes(const TSongLines& SongLines, const TimedSong& song,
+                                      const ConversionSettings& settings, const SectionPlan& plan,
+                                      UnplayableChoice choice);
 
 // Where the last note ends, in seconds (0 for no notes; never negative).
 double PreviewEnd(std::span<const PreviewNote> notes);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Transposition.h"
+
 namespace liedtaster::ui {
 
 namespace {
@@ -31,6 +33,10 @@ const QColor kSwitchComing(110, 60, 160);
 const QColor kSwitchFill(240, 232, 252);
 const QColor kSwitchFrame(150, 110, 200);
 const QColor kPlayheadColour(30, 120, 230);
+// An adjusted note's key plays another pitch than the song's: a dashed frame.
+const QColor kAdjustedFrame(225, 110, 0);
+const QColor kKeyChangeColour(190, 85, 0);
+const QString kAdjustedLegend = QStringLiteral("angepasst (anderer Ton als im Lied)");
 
 // The line's key symbols that are octave switches: all of a note's symbols
 // but its last (the key or "X").
@@ -43,6 +49,26 @@ std::vector<char> SwitchesOf(const PracticeLine& line) {
         for (long long k = first; k < end; ++k) switches[static_cast<std::size_t>(k)] = 1;
     }
     return switches;
+}
+
+// The line's key symbols that are adjusted notes' keys: the last symbol of
+// each adjusted note.
+std::vector<char> AdjustedOf(const PracticeLine& line) {
+    std::vector<char> adjusted(line.Keys.size(), 0);
+    for (const PracticeNote& note : line.Notes) {
+        const long long last = static_cast<long long>(note.FirstIndex) + note.SymbolCount - 1;
+        if (note.Adjusted && note.SymbolCount > 0 && last >= 0 && last < static_cast<long long>(adjusted.size()))
+            adjusted[static_cast<std::size_t>(last)] = 1;
+    }
+    return adjusted;
+}
+
+// "5 (F-Dur)": a transposition with its key label, as the main window shows them.
+QString TranspositionText(std::int8_t transposition, int templateItem) {
+    QString text = QString::number(transposition);
+    const std::u16string label = KeyLabel(transposition, templateItem);
+    if (!label.empty()) text += QLatin1Char(' ') + Q(label);
+    return text;
 }
 
 }  // namespace
@@ -68,8 +94,19 @@ void TLineView::SetSession(const PracticeSession* session) {
 void TLineView::IndexSymbols() {
     symbolAt_.clear();
     switchSample_ = 0;
+    anyAdjusted_ = false;
+    setToolTip(QString());
     if (!session_) return;
     const PracticeSchedule& schedule = session_->Schedule();
+    for (const PracticeLine& line : schedule.Lines)
+        for (const PracticeNote& note : line.Notes) anyAdjusted_ = anyAdjusted_ || note.Adjusted;
+    // Every key change of the song at a glance.
+    if (schedule.Plan.size() > 1) {
+        QStringList changes{QStringLiteral("Tonartwechsel: %1").arg(schedule.Plan.size() - 1)};
+        for (std::size_t i = 1; i < schedule.Plan.size(); ++i)
+            changes << Q(SectionText(schedule.Plan[i], schedule.Settings.TemplateItem));
+        setToolTip(changes.join(QLatin1Char('\n')));
+    }
     symbolAt_.resize(schedule.Lines.size());
     for (std::size_t line = 0; line < schedule.Lines.size(); ++line) {
         symbolAt_[line].assign(schedule.Lines[line].Keys.size(), -1);
@@ -125,6 +162,7 @@ TLineView::LineLayout TLineView::LayOut(int index, const QRect& rect, bool curre
     const int divisor = current ? 1 : 2;
     LineLayout layout;
     layout.isSwitch = SwitchesOf(line);
+    layout.isAdjusted = AdjustedOf(line);
     layout.keyFont = font();
     layout.keyFont.setBold(true);
     layout.syllableFont = font();
@@ -255,6 +293,60 @@ QRect TLineView::LegendRect() const {
     return QRect(this->width() - kMargin - width, 5, width, 18);
 }
 
+bool TLineView::SymbolAdjusted(int index) const {
+    if (!session_ || session_->Schedule().Lines.empty()) return false;
+    const std::vector<char> adjusted = AdjustedOf(session_->Schedule().Lines[static_cast<std::size_t>(CurrentLine())]);
+    return index >= 0 && static_cast<std::size_t>(index) < adjusted.size() && adjusted[static_cast<std::size_t>(index)];
+}
+
+QRect TLineView::AdjustedLegendRect() const {
+    if (!session_ || !anyAdjusted_) return {};
+    QFont legend = font();
+    legend.setPixelSize(kLegendPixels);
+    const QFontMetrics text(legend);
+    const int width = kLegendPixels + 2 * kSwitchPad[1] + 5 + text.horizontalAdvance(kAdjustedLegend);
+    // Left of the switches' legend when there is one.
+    const QRect switches = LegendRect();
+    const int right = switches.isEmpty() ? this->width() - kMargin : switches.left() - 16;
+    return QRect(right - width, 5, width, 18);
+}
+
+void TLineView::DrawAdjustedLegend(QPainter& painter) const {
+    const QRect area = AdjustedLegendRect();
+    if (area.isEmpty()) return;
+    QFont legend = font();
+    legend.setPixelSize(kLegendPixels);
+    QFont sample = legend;
+    sample.setBold(true);
+    const QRect box(area.left(), area.top() + 1, kLegendPixels + 2 * kSwitchPad[1], area.height() - 2);
+    painter.setPen(QPen(kAdjustedFrame, 1.5, Qt::DashLine));
+    painter.drawRoundedRect(QRectF(box).adjusted(0.75, 0.75, -0.75, -0.75), 3, 3);
+    painter.setFont(sample);
+    painter.setPen(kComingColour);
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("1"));
+    painter.setFont(legend);
+    painter.setPen(QColor(110, 110, 110));
+    painter.drawText(QRect(box.right() + 6, area.top(), area.right() - box.right() - 5, area.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, kAdjustedLegend);
+}
+
+const Section* TLineView::KeyChangeAt(int index) const {
+    if (!session_) return nullptr;
+    const SectionPlan& plan = session_->Schedule().Plan;
+    const Section* change = nullptr;
+    for (std::size_t i = 1; i < plan.size(); ++i)
+        if (plan[i].FirstLine == index) change = &plan[i];
+    return change;
+}
+
+QString TLineView::KeyText() const {
+    if (!session_ || session_->Schedule().Plan.size() <= 1 || session_->Schedule().Lines.empty()) return {};
+    const PracticeSchedule& schedule = session_->Schedule();
+    const int line = CurrentLine();
+    const QString key = TranspositionText(TranspositionOfLine(schedule.Plan, line), schedule.Settings.TemplateItem);
+    return KeyChangeAt(line) ? QStringLiteral("Tonartwechsel: ") + key : QStringLiteral("Transponieren: ") + key;
+}
+
 void TLineView::DrawLegend(QPainter& painter) const {
     const QRect area = LegendRect();
     if (area.isEmpty()) return;
@@ -299,6 +391,10 @@ void TLineView::DrawLine(QPainter& painter, int index, const QRect& rect, bool c
         } else if (next) {
             ground.addRoundedRect(QRectF(box.left() - 3, box.top(), box.width() + 6, box.height()), 6, 6);
             painter.fillPath(ground, kNextBackground);
+        }
+        if (layout.isAdjusted[k] && !layout.isSwitch[k]) {
+            painter.setPen(QPen(kAdjustedFrame, current ? 2.5 : 1.5, Qt::DashLine));
+            painter.drawRoundedRect(QRectF(box.left() - 3, box.top(), box.width() + 6, box.height()), 6, 6);
         }
     }
 
@@ -347,8 +443,20 @@ void TLineView::paintEvent(QPaintEvent*) {
         return;
     }
     const int current = CurrentLine();
-    painter.drawText(QRect(kMargin, 6, width() - 2 * kMargin, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("Zeile %1 von %2").arg(current + 1).arg(count));
+    const QString lineText = QStringLiteral("Zeile %1 von %2").arg(current + 1).arg(count);
+    painter.drawText(QRect(kMargin, 6, width() - 2 * kMargin, 16), Qt::AlignLeft | Qt::AlignVCenter, lineText);
+    // The key of this line, a key change here in its own colour.
+    if (const QString key = KeyText(); !key.isEmpty()) {
+        QFont keyFont = small;
+        const bool change = KeyChangeAt(current) != nullptr;
+        keyFont.setBold(change);
+        painter.setFont(keyFont);
+        painter.setPen(change ? kKeyChangeColour : QColor(110, 110, 110));
+        const int x = kMargin + QFontMetrics(small).horizontalAdvance(lineText) + 16;
+        painter.drawText(QRect(x, 6, std::max(0, width() - x - kMargin), 16), Qt::AlignLeft | Qt::AlignVCenter, key);
+        painter.setFont(small);
+        painter.setPen(QColor(110, 110, 110));
+    }
     // Count-in: the beats still to come before the song time reaches zero.
     const double songMs = session_->SongMs();
     const double quarter = session_->Schedule().QuarterMs;
@@ -356,6 +464,7 @@ void TLineView::paintEvent(QPaintEvent*) {
         painter.drawText(QRect(kMargin, 6, width() - 2 * kMargin, 16), Qt::AlignHCenter | Qt::AlignVCenter,
                          QStringLiteral("Einzählen: %1").arg(static_cast<int>(-songMs / quarter) + 1));
     DrawLegend(painter);
+    DrawAdjustedLegend(painter);
 
     const int bigHeight = height() * 5 / 8;
     DrawLine(painter, current, CurrentBand(), true);
@@ -363,6 +472,17 @@ void TLineView::paintEvent(QPaintEvent*) {
         painter.setPen(QColor(225, 225, 225));
         painter.drawLine(kMargin, bigHeight, width() - kMargin, bigHeight);
         DrawLine(painter, current + 1, QRect(0, bigHeight + 4, width(), height() - bigHeight - 8), false);
+        // The key changes with the next line: the player is told before it comes.
+        if (const Section* change = KeyChangeAt(current + 1)) {
+            QFont note = small;
+            note.setPixelSize(kLegendPixels);
+            note.setBold(true);
+            painter.setFont(note);
+            painter.setPen(kKeyChangeColour);
+            painter.drawText(QRect(kMargin, bigHeight + 3, width() - 2 * kMargin, 16), Qt::AlignRight | Qt::AlignVCenter,
+                             QStringLiteral("Nächste Zeile: Tonartwechsel auf ") +
+                                 TranspositionText(change->Transposition, session_->Schedule().Settings.TemplateItem));
+        }
     }
 }
 

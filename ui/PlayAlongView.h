@@ -1,8 +1,10 @@
 #pragma once
 // The practice window's picture of the song: the current line's key symbols
 // in large type with each note's syllable below, coloured by how the player
-// did, octave switches framed apart from keys, a playhead moving through the
-// line with the song time, and the next line smaller underneath.
+// did, octave switches framed apart from keys, keys of adjusted notes in a
+// dashed frame, a playhead moving through the line with the song time, and
+// the next line smaller underneath. With key changes the header names the
+// current line's transposition and marks a line where the key changes.
 
 #include <QFont>
 #include <QRect>
@@ -38,6 +40,14 @@ public:
     QRect SymbolRect(int index) const;
     // The switches' legend; empty when the song has no switch symbols.
     QRect LegendRect() const;
+    // Whether a key symbol of the current line is an adjusted note's key.
+    bool SymbolAdjusted(int index) const;
+    // The adjusted notes' legend ("angepasst"); empty when the song has none.
+    QRect AdjustedLegendRect() const;
+    // The header's words on the key: the current line's transposition when
+    // the song has key changes, a key change at this line named; empty
+    // without key changes.
+    QString KeyText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -54,6 +64,7 @@ private:
         std::vector<int> noteX;   // each note's left edge, then the end of the last note
         std::vector<QRect> symbols;  // each key symbol's box
         std::vector<char> isSwitch;  // per key symbol
+        std::vector<char> isAdjusted;  // per key symbol: an adjusted note's key
     };
 
     void IndexSymbols();
@@ -64,12 +75,16 @@ private:
     // Draws line index within rect; big for the current line.
     void DrawLine(QPainter& painter, int index, const QRect& rect, bool current) const;
     void DrawLegend(QPainter& painter) const;
+    void DrawAdjustedLegend(QPainter& painter) const;
+    // The key change at the start of line index, or null when it has none.
+    const Section* KeyChangeAt(int index) const;
     QColor SymbolColour(int line, int index, bool current, bool isSwitch) const;
 
     const PracticeSession* session_ = nullptr;
     // Per line, per key symbol: its index in the schedule's Symbols, -1 when never due.
     std::vector<std::vector<int>> symbolAt_;
     char16_t switchSample_ = 0;  // a switch symbol of the song for the legend; 0 for none
+    bool anyAdjusted_ = false;   // the song has adjusted notes: their legend is shown
     int line_ = 0, press_ = 0;
     double songMs_ = 0;
 };

@@ -30,6 +30,7 @@
 #include "PlayAlongView.h"
 #include "PreviewRenderer.h"
 #include "QtText.h"
+#include "SectionOptions.h"
 #include "TextFile.h"
 #include "TimedSong.h"
 #include "Unit1.h"
@@ -224,7 +225,17 @@ PracticeSchedule TPlayAlongWindow::BuildCurrentSchedule() {
 
     settings_ = form_.CurrentSettings();
     const int part = duet_ ? PartBox->currentIndex() + 1 : 0;
-    return BuildSchedule(form_.SongLines, song, parts_, settings_, form_.Transposition, part);
+    // With the window's section options: the sections and adjusted notes in effect.
+    const form::SectionOptions* options = form_.SectionOptions();
+    builtPlan_ = options ? options->PlanInEffect() : WholeSong(form_.Transposition);
+    builtChoice_ = options ? options->Unplayable() : UnplayableChoice::X;
+    if (!options) return BuildSchedule(form_.SongLines, song, parts_, settings_, form_.Transposition, part);
+    return BuildSchedule(form_.SongLines, song, parts_, settings_, builtPlan_, builtChoice_, part);
+}
+
+void TPlayAlongWindow::OptionsChanged() {
+    const form::SectionOptions* options = form_.SectionOptions();
+    if (options && (options->PlanInEffect() != builtPlan_ || options->Unplayable() != builtChoice_)) Rebuild();
 }
 
 void TPlayAlongWindow::ReadSongHeader(const std::vector<std::u16string_view>& lines) {
@@ -275,10 +286,10 @@ void TPlayAlongWindow::Rebuild() {
         session_->SetSchedule(std::move(schedule));
         SendMelody(session_->TakeMelodyEvents());
     } catch (const std::bad_alloc&) {  // no exception may reach the event loop
-        form_.ShowError(QStringLiteral("Zu wenig Arbeitsspeicher"));
+        form_.ShowErrorOver(this, QStringLiteral("Zu wenig Arbeitsspeicher"));
         return;
     } catch (const std::exception& error) {
-        form_.ShowError(QString::fromLocal8Bit(error.what()));
+        form_.ShowErrorOver(this, QString::fromLocal8Bit(error.what()));
         return;
     }
     PartBox->setVisible(duet_);
@@ -336,21 +347,18 @@ void TPlayAlongWindow::StartAudioOnce() {
         audio_->disconnect(this);
         audio_.release()->deleteLater();
         held_.clear();
-        form_.ShowError(message);
+        form_.ShowErrorOver(this, message);
     });
 }
 
 void TPlayAlongWindow::EnsureAudio() {
     StartAudioOnce();
     if (audio_ || audioErrorShown_) return;
-    // Said once; everything but the sound works without it. The error box
-    // belongs to the main window: the player goes on here.
+    // Said once; everything but the sound works without it. The box
+    // belongs to this window, so it stays in front and the player goes on
+    // here once it is closed.
     audioErrorShown_ = true;
-    form_.ShowError(audioError_);
-    if (isVisible()) {
-        raise();
-        activateWindow();
-    }
+    form_.ShowErrorOver(this, audioError_);
 }
 
 void TPlayAlongWindow::TogglePlay() {
@@ -362,7 +370,7 @@ void TPlayAlongWindow::TogglePlay() {
 
 void TPlayAlongWindow::StartPlaying() {
     if (!hasBpm_) {
-        form_.ShowError(Q(audio::NoBpmMessage()));
+        form_.ShowErrorOver(this, Q(audio::NoBpmMessage()));
         return;
     }
     EnsureAudio();
@@ -648,7 +656,7 @@ void TPlayAlongWindow::OriginalAudioFailed() {
     if (!media_) return;  // said once per attempt, whichever signal comes first
     CloseOriginalAudio();
     SoundBox->setCurrentIndex(SoundMute);
-    form_.ShowError(
+    form_.ShowErrorOver(this, 
         QStringLiteral("Audiodatei %1 kann nicht abgespielt werden.").arg(QDir::toNativeSeparators(audioFile_)));
 }
 

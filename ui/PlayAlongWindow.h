@@ -71,6 +71,9 @@ public:
     void TogglePlay();
     // Reads the main window's conversion anew, keeping the position.
     void Rebuild();
+    // The main window's section options changed: rebuilt when the sections
+    // or the choice for unplayable notes in effect differ from the shown ones.
+    void OptionsChanged();
     // A digit key of the game pressed or released now; keyId tells the
     // keys apart (a number pad digit is a key of its own).
     void PressDigit(char16_t digit, int keyId);
@@ -137,6 +140,8 @@ private:
 
     QHash<int, int> held_;           // key id -> MIDI note sounding for it
     ConversionSettings settings_;  // of the conversion the schedule was built from
+    SectionPlan builtPlan_;        // and its sections
+    UnplayableChoice builtChoice_ = UnplayableChoice::X;
     std::vector<int> parts_;
     bool duet_ = false;
     bool hasBpm_ = false;

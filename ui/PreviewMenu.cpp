@@ -1,14 +1,17 @@
 #include "PreviewMenu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QContextMenuEvent>
 #include <QIODevice>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMediaDevices>
 #include <QMenu>
+#include <QSettings>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -18,11 +21,41 @@
 #include "PlayAlongWindow.h"
 #include "PreviewRenderer.h"
 #include "QtText.h"
+#include "SectionOptions.h"
 #include "TextFile.h"
 #include "TimedSong.h"
 #include "Unit1.h"
 
 namespace liedtaster::ui {
+
+namespace {
+
+const QString kKeyChangesKey = QStringLiteral("Conversion/KeyChanges");
+const QString kUnplayableKey = QStringLiteral("Conversion/Unplayable");
+
+QSettings UserSettings() { return QSettings(QStringLiteral("Liedtaster"), QStringLiteral("Liedtaster")); }
+
+constexpr std::array kChoices{UnplayableChoice::X, UnplayableChoice::Down, UnplayableChoice::Up,
+                              UnplayableChoice::Near};
+
+}  // namespace
+
+void RestoreSectionOptions(form::SectionOptions& options) {
+    const QSettings settings = UserSettings();
+    const bool keyChanges = settings.value(kKeyChangesKey, false).toBool();
+    // A value this program did not write is the default.
+    const std::u16string name = settings.value(kUnplayableKey).toString().toStdU16String();
+    std::string ascii;
+    for (const char16_t c : name) ascii += c < 0x80 ? static_cast<char>(c) : '?';
+    options.Restore(keyChanges, UnplayableChoiceFromName(ascii).value_or(UnplayableChoice::X));
+}
+
+void StoreSectionOptions(const form::SectionOptions& options) {
+    QSettings settings = UserSettings();
+    settings.setValue(kKeyChangesKey, options.KeyChanges());
+    const std::string_view name = UnplayableChoiceName(options.Unplayable());
+    settings.setValue(kUnplayableKey, QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+}
 
 // The sink pulls the preview from here; it is rendered as it is played.
 class PreviewDevice : public QIODevice {
@@ -72,6 +105,60 @@ PreviewMenu::PreviewMenu(TForm1& form) : QObject(&form), form_(form) {
     connect(practise_, &QAction::triggered, this, [this] {
         QMetaObject::invokeMethod(this, [this] { if (OpenPractice) OpenPractice(); }, Qt::QueuedConnection);
     });
+
+    if (form::SectionOptions* options = form_.SectionOptions()) CreateOptionEntries(*options);
+}
+
+void PreviewMenu::CreateOptionEntries(form::SectionOptions& options) {
+    keyChanges_ = new QAction(Q(form::KeyChangesMenuText), this);
+    keyChanges_->setObjectName(QStringLiteral("KeyChanges"));
+    keyChanges_->setCheckable(true);
+    keyChanges_->setToolTip(QStringLiteral("Wirkt beim nächsten \"Optimieren\""));
+    // Triggered only by the user: setting the check from the options does not come back.
+    connect(keyChanges_, &QAction::triggered, this, [this](bool on) {
+        if (form::SectionOptions* options = form_.SectionOptions()) {
+            options->SetKeyChanges(on);
+            StoreSectionOptions(*options);
+        }
+    });
+
+    // A window of its own (a menu), owned by the main window.
+    unplayableMenu_ = new QMenu(Q(form::UnplayableMenuText), &form_);
+    unplayableMenu_->setObjectName(QStringLiteral("UnplayableMenu"));
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    static const std::array<QString, 4> names{QStringLiteral("UnplayableX"), QStringLiteral("UnplayableDown"),
+                                              QStringLiteral("UnplayableUp"), QStringLiteral("UnplayableNear")};
+    for (const UnplayableChoice choice : kChoices) {
+        const auto index = static_cast<std::size_t>(choice);
+        QAction* action = group->addAction(Q(form::UnplayableChoiceTexts[index]));
+        action->setObjectName(names[index]);
+        action->setCheckable(true);
+        unplayableMenu_->addAction(action);
+        unplayable_[index] = action;
+        connect(action, &QAction::triggered, this, [this, choice] {
+            form::SectionOptions* options = form_.SectionOptions();
+            if (!options || options->Unplayable() == choice) return;
+            options->SetUnplayable(choice);  // converts again at once
+            StoreSectionOptions(*options);
+        });
+    }
+
+    options.Changed = [this] { OptionsChanged(); };
+    OptionsChanged();
+}
+
+void PreviewMenu::OptionsChanged() {
+    const form::SectionOptions* options = form_.SectionOptions();
+    if (!options || !keyChanges_) return;
+    keyChanges_->setChecked(options->KeyChanges());
+    unplayable_[static_cast<std::size_t>(options->Unplayable())]->setChecked(true);
+    // Where the key changes and how many notes were adjusted: over the counts.
+    const QString summary = Q(options->Summary());
+    for (QLabel* label : {form_.Label3, form_.Label4, form_.Label5, form_.Label6})
+        if (label) label->setToolTip(summary);
+    if (auto* window = form_.findChild<TPlayAlongWindow*>(QStringLiteral("Mitspielen"), Qt::FindDirectChildrenOnly))
+        window->OptionsChanged();
 }
 
 QAction* PreviewMenu::AddEntry(const QString& text, const QString& name, const QKeySequence& key) {
@@ -98,6 +185,19 @@ bool PreviewMenu::eventFilter(QObject* watched, QEvent* event) {
 
 QMenu* PreviewMenu::CreateContextMenu(const QPoint& pos) {
     QMenu* menu = form_.Memo2->createStandardContextMenu(pos);
+    menu->setToolTipsVisible(true);
+    if (const form::SectionOptions* options = form_.SectionOptions(); options && keyChanges_) {
+        menu->addSeparator();
+        menu->addAction(keyChanges_);
+        menu->addMenu(unplayableMenu_);
+        // What the options changed in the conversion shown, a line each, not choosable.
+        const QString summary = Q(options->Summary());
+        for (const QString& line : summary.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QAction* info = menu->addAction(line);
+            info->setObjectName(QStringLiteral("SectionSummary"));
+            info->setEnabled(false);
+        }
+    }
     menu->addSeparator();
     menu->addAction(play_);
     menu->addAction(stop_);
@@ -162,8 +262,12 @@ void PreviewMenu::StartPlaying() {
         return;
     }
 
+    // With the window's section options: the sections and adjusted notes in effect.
+    const form::SectionOptions* options = form_.SectionOptions();
     auto created = audio::PreviewRenderer::Create(
-        PreviewNotes(form_.SongLines, song, settings, form_.Transposition), settings.TemplateItem);
+        options ? PreviewNotes(form_.SongLines, song, settings, options->PlanInEffect(), options->Unplayable())
+                : PreviewNotes(form_.SongLines, song, settings, form_.Transposition),
+        settings.TemplateItem);
     if (!created.renderer) {
         form_.ShowError(Q(created.error));
         return;

@@ -1,18 +1,29 @@
 #pragma once
-// "Anhören" and "Anhalten" in the output box's context menu: the current
-// conversion played on the instrument through the audio output; then
-// "Mitspielen...", the practice window. Each entry has a shortcut key that
-// works anywhere in the main window: F5, Shift+F5 and F6.
+// The program's entries in the output box's context menu: "Tonartwechsel
+// erlauben" and "Unspielbare Noten" (the conversion's two options, kept in
+// the user's settings), with a line each for the key changes and adjusted
+// notes in effect; then "Anhören" and "Anhalten", the current conversion
+// played on the instrument through the audio output, and "Mitspielen...",
+// the practice window. The last three have a shortcut key that works
+// anywhere in the main window: F5, Shift+F5 and F6.
 
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <functional>
 
+#include "KeyChanges.h"
+
 class QAction;
+class QActionGroup;
 class QAudioSink;
 class QKeySequence;
 class QMenu;
 class QPoint;
+
+namespace liedtaster::form {
+class SectionOptions;
+}
 
 namespace liedtaster::ui {
 
@@ -25,8 +36,9 @@ public:
     explicit PreviewMenu(TForm1& form);
     ~PreviewMenu() override;
 
-    // Qt's standard entries of the output box, then "Anhören", "Anhalten"
-    // and "Mitspielen..."; pos in the box's viewport. The caller owns the menu.
+    // Qt's standard entries of the output box, then the conversion's options
+    // and the lines of what they changed, then "Anhören", "Anhalten" and
+    // "Mitspielen..."; pos in the box's viewport. The caller owns the menu.
     QMenu* CreateContextMenu(const QPoint& pos);
 
     // Renders the current conversion and starts playing it; problems go to
@@ -39,6 +51,12 @@ public:
     QAction* PlayAction() const { return play_; }
     QAction* StopAction() const { return stop_; }
     QAction* PractiseAction() const { return practise_; }
+    // The options' entries; null when the window has no section options.
+    QAction* KeyChangesAction() const { return keyChanges_; }
+    QMenu* UnplayableMenu() const { return unplayableMenu_; }
+    QAction* UnplayableAction(UnplayableChoice choice) const {
+        return unplayable_[static_cast<std::size_t>(choice)];
+    }
 
     // What "Mitspielen..." does once the menu has closed (a seam for tests;
     // OpenPlayAlongWindow by default).
@@ -50,16 +68,28 @@ protected:
 private:
     void StartPlaying();
     QAction* AddEntry(const QString& text, const QString& name, const QKeySequence& key);
+    void CreateOptionEntries(form::SectionOptions& options);
+    // The options' state into the entries, what they changed into the count
+    // labels' tooltips, and the practice window told.
+    void OptionsChanged();
 
     TForm1& form_;
     QAction* play_ = nullptr;
     QAction* stop_ = nullptr;
     QAction* practise_ = nullptr;
+    QAction* keyChanges_ = nullptr;
+    QMenu* unplayableMenu_ = nullptr;
+    std::array<QAction*, 4> unplayable_{};
     QPointer<QAudioSink> sink_;
     QPointer<PreviewDevice> device_;
 };
 
 // Creates the menu's handler as a child of the window.
 void InstallPreviewMenu(TForm1& form);
+
+// The section options as the user left them in the last run (the user's
+// settings), put back without converting; and stored after a change.
+void RestoreSectionOptions(form::SectionOptions& options);
+void StoreSectionOptions(const form::SectionOptions& options);
 
 }  // namespace liedtaster::ui

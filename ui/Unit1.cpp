@@ -18,6 +18,7 @@
 
 #include "ErrorBox.h"
 #include "QtText.h"
+#include "SectionOptions.h"
 #include "TextFile.h"
 
 namespace liedtaster::ui {
@@ -134,13 +135,25 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), front_(std::make_unique<QtFro
     face.setColor(QPalette::Window, QColor(240, 240, 240));  // button face
     setPalette(face);
     setAutoFillBackground(true);
-    ShowError = [this](const QString& message) { ShowErrorBox(this, message); };
+    ShowError = [this](const QString& message) { ShowErrorBox(errorOwner_ ? errorOwner_.data() : this, message); };
 
     CreateControls();
     unit_.FormCreate();
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::ShowErrorOver(QWidget* owner, const QString& message) {
+    const QPointer<QWidget> before = errorOwner_;
+    errorOwner_ = owner;
+    if (ShowError) ShowError(message);
+    errorOwner_ = before;
+}
+
+form::SectionOptions* TForm1::InstallSectionOptions() {
+    if (!sectionOptions_) sectionOptions_ = std::make_unique<form::SectionOptions>(unit_);
+    return sectionOptions_.get();
+}
 
 QWidget* TForm1::Control(int id) const {
     using namespace form;

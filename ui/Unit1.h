@@ -3,6 +3,7 @@
 // their events handed to the shared unit, which holds the state the
 // conversion works on and the handlers.
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -19,6 +20,10 @@ class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+
+namespace liedtaster::form {
+class SectionOptions;
+}
 
 namespace liedtaster::ui {
 
@@ -90,6 +95,14 @@ public:
 
     // Seam for tests: shows an error message (by default the error box).
     std::function<void(const QString& message)> ShowError;
+    // The same for an error of another window of the program: the box
+    // belongs to owner and appears over it.
+    void ShowErrorOver(QWidget* owner, const QString& message);
+
+    // "Tonartwechsel erlauben" and "Unspielbare Noten": made once, by the
+    // program's extensions; null without them.
+    form::SectionOptions* InstallSectionOptions();
+    form::SectionOptions* SectionOptions() const { return sectionOptions_.get(); }
 
     // The control with the given control ID (the spin box's text for
     // SpinEdit1), or null.
@@ -103,6 +116,9 @@ private:
 
     std::array<TEdit*, KeyBoxCount> edits_{};
     bool shownOnce_ = false;
+    QPointer<QWidget> errorOwner_;  // the window the next error box belongs to
+    // Declared after the unit it installs itself into, so it goes first.
+    std::unique_ptr<form::SectionOptions> sectionOptions_;
 };
 
 // Tahoma at 11 pixels: the system's Tahoma, else the metric-compatible clone

@@ -99,7 +99,8 @@ private slots:
     void entryOpensOneWindowWithItsControls() {
         std::unique_ptr<QMenu> standard(w_->form.Memo2->createStandardContextMenu());
         const QStringList expected =
-            ActionTexts(*standard) + QStringList{"-", "Anhören", "Anhalten", "Mitspielen..."};
+            ActionTexts(*standard) + QStringList{"-", "Tonartwechsel erlauben", "Unspielbare Noten", "-", "Anhören",
+                                                 "Anhalten", "Mitspielen..."};
         TPlayAlongWindow* window = OpenByMenu();
         QVERIFY(window);
         std::unique_ptr<QMenu> menu(Menu()->CreateContextMenu({10, 10}));

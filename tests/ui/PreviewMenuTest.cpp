@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -43,7 +44,10 @@ class PreviewMenuTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { UseProgramLook(); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);  // the options the window remembers: never the user's
+        UseProgramLook();
+    }
 
     // The window as the program builds it, with a converted song.
     void init() {
@@ -61,7 +65,8 @@ private slots:
         std::unique_ptr<QMenu> standard(w_->form.Memo2->createStandardContextMenu());
         std::unique_ptr<QMenu> menu(menu_->CreateContextMenu({10, 10}));
         const QStringList expected =
-            ActionTexts(*standard) + QStringList{"-", "Anhören", "Anhalten", "Mitspielen..."};
+            ActionTexts(*standard) + QStringList{"-", "Tonartwechsel erlauben", "Unspielbare Noten", "-", "Anhören",
+                                                 "Anhalten", "Mitspielen..."};
         QCOMPARE(ActionTexts(*menu), expected);
         QVERIFY(Entry(*menu, QStringLiteral("PreviewPlay"))->isEnabled());
         QVERIFY(!Entry(*menu, QStringLiteral("PreviewStop"))->isEnabled());  // nothing plays

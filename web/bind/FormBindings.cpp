@@ -101,6 +101,9 @@ val Events() {
     return events;
 }
 
+// An error of the page's own (the extras), in the same box as the unit's.
+void ShowError(WebForm& form, const std::u16string& message) { form.ShowError(message); }
+
 std::u16string OpenedFile(WebForm& form) { return form.Unit().OpenedFile(); }
 int Transposition(WebForm& form) { return form.Unit().Transposition; }
 
@@ -115,6 +118,7 @@ EMSCRIPTEN_BINDINGS(liedtaster_form) {
     emscripten::function("applicationTitle", &ApplicationTitle);
     emscripten::function("events", &Events);
     emscripten::constant("spinArrowsId", form::SpinEdit1ArrowsId);
+    emscripten::constant("maxSongFileSize", static_cast<int>(form::Unit1::MaxSongFileSize));
 
     emscripten::class_<WebForm>("WebForm")
         .constructor<val>()
@@ -124,6 +128,7 @@ EMSCRIPTEN_BINDINGS(liedtaster_form) {
         .function("openChosenFile", &WebForm::OpenChosenFile)
         .function("paste", &WebForm::Paste)
         .function("pasteRefused", &WebForm::PasteRefused)
+        .function("showError", &ShowError)
         .function("spinAccepts", &WebForm::SpinAccepts)
         .function("spinStep", &WebForm::SpinStep)
         .function("arrowPressed", &WebForm::ArrowPressed)

@@ -1,0 +1,221 @@
+// What the page offers beyond the described window, as buttons beside the
+// output box: "Anhören", "Mitspielen", "Link kopieren"; the remembered
+// state; the offline worker. Every state is put into the window through the
+// controls as a user would set them, so the unit runs its own handlers.
+import './extras.css';
+import type { App } from './app';
+import { PracticeView } from './practice';
+import { Sound } from './sound';
+import {
+  CheckBoxCount, KeyBoxCount, decodeFragment, encodeFragment, isStateFragment, loadStored, maxFragment, store,
+  type PageState,
+} from './state';
+
+/* eslint-disable @typescript-eslint/no-explicit-any */
+
+function button(text: string, id: string): HTMLButtonElement {
+  const made = document.createElement('button');
+  made.type = 'button';
+  made.id = id;
+  made.textContent = text;
+  return made;
+}
+
+function currentState(app: App): PageState {
+  const value = (name: string) => (app.element(name) as HTMLInputElement | HTMLTextAreaElement).value;
+  const keys: string[] = [];
+  for (let box = 1; box <= KeyBoxCount; ++box) keys.push(value(`Edit${box}`));
+  const checks: boolean[] = [];
+  for (let box = 1; box <= CheckBoxCount; ++box) checks.push((app.element(`CheckBox${box}`) as HTMLInputElement).checked);
+  return {
+    song: value('Memo1'),
+    template: (app.element('ComboBox2') as HTMLSelectElement).selectedIndex,
+    keys,
+    spin: value('SpinEdit1'),
+    checks,
+  };
+}
+
+// The state into the window, in the order a user would set it: the template
+// (it fills the key boxes), the boxes typed over, the check boxes, the song
+// (handed over as the song box is left), the transposition; then the
+// conversion is shown, as it is whenever the transposition is set.
+function restore(app: App, state: PageState): void {
+  if (state.template >= 0 && (app.element('ComboBox2') as HTMLSelectElement).selectedIndex !== state.template)
+    app.pickTemplate(state.template);
+  for (let box = 1; box <= KeyBoxCount; ++box) {
+    const input = app.element(`Edit${box}`) as HTMLInputElement;
+    if (input.value !== state.keys[box - 1]) app.setKeyText(box, state.keys[box - 1]);
+  }
+  for (let box = 1; box <= CheckBoxCount; ++box) app.setChecked(box, state.checks[box - 1]);
+  if (state.song !== '') app.setSong(state.song);
+  const spin = app.element('SpinEdit1') as HTMLInputElement;
+  if (spin.value !== state.spin) app.setSpinText(state.spin);
+  if (state.song !== '') (app.module as any).showConversion(app.form);
+}
+
+export function installExtras(app: App): void {
+  const module = app.module as any;
+  const sound = new Sound();
+  const memo2 = app.element('Memo2') as HTMLTextAreaElement;
+
+  const hear = button('Anhören', 'HearButton');
+  const practise = button('Mitspielen', 'PractiseButton');
+  const share = button('Link kopieren', 'ShareButton');
+  const status = document.createElement('span');
+  status.className = 'extras-status';
+  status.setAttribute('role', 'status');
+  app.extrasBar.append(hear, practise, share, status);
+
+  let statusTimer = 0;
+  const say = (text: string) => {
+    status.textContent = text;
+    window.clearTimeout(statusTimer);
+    statusTimer = window.setTimeout(() => { status.textContent = ''; }, 4000);
+  };
+
+  // ---------------------------------------------------------------- hearing
+
+  let previewOutput = '';
+  const previewStopped = () => { hear.textContent = 'Anhören'; };
+  sound.onPreviewEnded = previewStopped;
+  hear.addEventListener('click', () => {
+    if (sound.previewPlaying) {
+      sound.stopPreview();
+      previewStopped();
+      return;
+    }
+    const preview = module.previewOf(app.form);
+    if (preview.error) {
+      app.showError(preview.error);
+      return;
+    }
+    hear.textContent = 'Anhalten';
+    previewOutput = memo2.value;
+    sound.start()
+      .then(() => {
+        sound.setProgram(preview.program, module.melodyController());
+        return sound.playPreview(preview.events, preview.rate, preview.frames, preview.velocity);
+      })
+      .catch(() => {
+        previewStopped();
+        app.showError('Die Vorschau kann nicht abgespielt werden: der Browser gibt keine Tonausgabe frei');
+      });
+  });
+  // The next conversion ends the preview, as on the desktop.
+  window.setInterval(() => {
+    if (sound.previewPlaying && memo2.value !== previewOutput) {
+      sound.stopPreview();
+      previewStopped();
+    }
+  }, 250);
+
+  // ---------------------------------------------------------------- practice
+
+  const practice = new PracticeView({
+    module,
+    form: app.form,
+    sound,
+    showError: (text) => app.showError(text),
+    outputText: () => memo2.value,
+  });
+  practise.addEventListener('click', () => {
+    if (sound.previewPlaying) {
+      sound.stopPreview();
+      previewStopped();
+    }
+    practice.open();
+  });
+
+  // ---------------------------------------------------------------- the link
+
+  share.addEventListener('click', () => {
+    void (async () => {
+      const fragment = await encodeFragment(currentState(app));
+      if (fragment.length > maxFragment) {
+        app.showError(
+          `Das Lied ist zu lang für einen Link: gepackt braucht es ${fragment.length} Zeichen, ein Link fasst ` +
+          `hier höchstens ${maxFragment}. Die Lieddatei selbst lässt sich weitergeben und mit "Öffnen..." öffnen`);
+        return;
+      }
+      const link = new URL(window.location.href);
+      link.hash = fragment;
+      try {
+        await navigator.clipboard.writeText(link.href);
+        say('Link kopiert');
+      } catch {
+        // No clipboard for the page: the address bar holds the link instead.
+        history.replaceState(null, '', link.href);
+        app.showError('Der Browser lässt die Seite nicht in die Zwischenablage schreiben. Der Link steht jetzt in ' +
+          'der Adresszeile und lässt sich von dort kopieren');
+      }
+    })();
+  });
+
+  // ---------------------------------------------------------------- remembered
+
+  let saveTimer = 0;
+  let restoring = false;
+  const saveSoon = () => {
+    if (restoring) return;
+    window.clearTimeout(saveTimer);
+    saveTimer = window.setTimeout(() => store(currentState(app)), 300);
+  };
+  const form = document.getElementById('Form1') ?? document.body;
+  for (const type of ['input', 'change', 'focusout', 'click']) form.addEventListener(type, saveSoon);
+  window.addEventListener('pagehide', () => {
+    window.clearTimeout(saveTimer);
+    store(currentState(app));
+  });
+
+  const applyState = (state: PageState) => {
+    restoring = true;
+    try {
+      restore(app, state);
+    } finally {
+      restoring = false;
+    }
+  };
+  const fragment = window.location.hash;
+  if (isStateFragment(fragment)) {
+    void decodeFragment(fragment).then((state) => {
+      // The link has done its work: a reload starts from what is remembered.
+      history.replaceState(null, '', window.location.pathname + window.location.search);
+      if (!state) {
+        app.showError('Der Link ist unvollständig oder beschädigt; das Lied kann nicht aus ihm gelesen werden');
+        return;
+      }
+      applyState(state);
+      store(currentState(app));
+      document.body.dataset.restored = 'link';
+    });
+  } else {
+    const stored = loadStored();
+    if (stored) {
+      applyState(stored);
+      document.body.dataset.restored = 'stored';
+    }
+  }
+
+  // ---------------------------------------------------------------- offline
+
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('./sw.js').then(
+      () => navigator.serviceWorker.ready.then(() => { document.body.dataset.offline = 'ready'; }),
+      () => undefined);  // without the worker the page still works, only not offline
+  }
+  let manifest = document.querySelector('link[rel="manifest"]');
+  if (!manifest) {
+    manifest = document.createElement('link');
+    manifest.setAttribute('rel', 'manifest');
+    manifest.setAttribute('href', './manifest.webmanifest');
+    document.head.append(manifest);
+  }
+
+  // For tests: the practice view's clock and timer, the instrument.
+  (window as any).liedtasterExtras = {
+    setPracticeClock: (source: (() => number) | null) => PracticeView.setClock(source),
+    practiceStep: () => practice.step(),
+    sound,
+  };
+}

@@ -1,0 +1,30 @@
+import './style.css';
+import { CreateApp } from './app';
+import { installExtras } from './extras';
+import { LoadModule } from './wasm';
+
+async function Start(): Promise<void> {
+  const root = document.getElementById('Form1');
+  const status = document.getElementById('Status');
+  if (!root) return;
+  try {
+    const module = await LoadModule();
+    const app = CreateApp(module, root);
+    status?.remove();
+    document.body.dataset.state = 'ready';
+    // As the desktop window opens: the focus in Edit1, its text selected.
+    const edit1 = app.element('Edit1') as HTMLInputElement;
+    edit1.focus({ preventScroll: true });
+    edit1.select();
+    installExtras(app);
+  } catch (error) {
+    document.body.dataset.state = 'failed';
+    if (status) {
+      status.textContent =
+        'Liedtaster kann in diesem Browser nicht starten: WebAssembly wird nicht unterstützt oder die Seite wurde nicht vollständig geladen.';
+    }
+    console.error(error);
+  }
+}
+
+void Start();

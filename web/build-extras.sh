@@ -28,7 +28,7 @@ done
 # What the service worker keeps for offline use from its first start: every
 # file of the page but the SoundFont (kept once it is first used) and this
 # list itself.
-(cd "$out" && find . -type f ! -name precache.json ! -name '*.sf2' ! -name '*.map' -printf '%P\n' | LC_ALL=C sort |
+(cd "$out" && find . -type f ! -name precache.json ! -name sw.js ! -name '*.sf2' ! -name '*.map' -printf '%P\n' | LC_ALL=C sort |
   python3 -c 'import json, sys; print(json.dumps(["./"] + [l.strip() for l in sys.stdin if l.strip()]))') \
   >"$out/precache.json"
 # The worker's cache is named after the page's files: a changed page is a new

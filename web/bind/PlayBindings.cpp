@@ -353,15 +353,15 @@ public:
         view.set("countIn", session_.Playing() && session_.SongMs() < 0 && quarter > 0
                                 ? static_cast<int>(-session_.SongMs() / quarter) + 1
                                 : 0);
-        bool anySwitch = false;
+        // The legend's sample: the song's first octave switch digit, if any.
         for (const PracticeLine& line : schedule.Lines) {
             const std::vector<char> switches = SwitchesOf(line);
-            if (std::find(switches.begin(), switches.end(), 1) != switches.end()) {
-                anySwitch = true;
-                break;
-            }
+            const auto first = std::find(switches.begin(), switches.end(), 1);
+            if (first == switches.end()) continue;
+            view.set("switchSample", Text(std::u16string_view(line.Keys).substr(
+                                         static_cast<std::size_t>(first - switches.begin()), 1)));
+            break;
         }
-        view.set("switches", anySwitch);
         if (count == 0) return view;
         const int current = std::clamp(session_.Line(), 0, count - 1);
         view.set("line", current);
@@ -462,30 +462,30 @@ private:
 EMSCRIPTEN_BINDINGS(liedtaster_play) {
     using namespace emscripten;
     using liedtaster::web::Practice;
-    function("PreviewOf", &liedtaster::web::PreviewOf);
-    function("ShowConversion", &liedtaster::web::ShowConversion);
-    constant("PlayerVelocity", liedtaster::web::kPlayerVelocity);
-    function("MelodyController", &liedtaster::web::MelodyController);
+    function("previewOf", &liedtaster::web::PreviewOf);
+    function("showConversion", &liedtaster::web::ShowConversion);
+    constant("playerVelocity", liedtaster::web::kPlayerVelocity);
+    function("melodyController", &liedtaster::web::MelodyController);
     class_<Practice>("Practice")
         .constructor<liedtaster::web::WebForm&>()
-        .function("Rebuild", &Practice::Rebuild)
-        .function("HasBpm", &Practice::HasBpm)
-        .function("Digits", &Practice::Digits)
-        .function("Duet", &Practice::Duet)
-        .function("Title", &Practice::Title)
-        .function("Program", &Practice::Program)
-        .function("NoBpm", &Practice::NoBpm)
-        .function("Play", &Practice::Play)
-        .function("Pause", &Practice::Pause)
-        .function("Playing", &Practice::Playing)
-        .function("Ended", &Practice::Ended)
-        .function("Advance", &Practice::Advance)
-        .function("SetTempo", &Practice::SetTempo)
-        .function("SetLoop", &Practice::SetLoop)
-        .function("SetWait", &Practice::SetWait)
-        .function("Seek", &Practice::Seek)
-        .function("Press", &Practice::Press)
-        .function("PauseEndsRun", &Practice::PauseEndsRun)
-        .function("SummaryText", &Practice::SummaryText)
-        .function("View", &Practice::View);
+        .function("rebuild", &Practice::Rebuild)
+        .function("hasBpm", &Practice::HasBpm)
+        .function("digits", &Practice::Digits)
+        .function("duet", &Practice::Duet)
+        .function("title", &Practice::Title)
+        .function("program", &Practice::Program)
+        .function("noBpm", &Practice::NoBpm)
+        .function("play", &Practice::Play)
+        .function("pause", &Practice::Pause)
+        .function("playing", &Practice::Playing)
+        .function("ended", &Practice::Ended)
+        .function("advance", &Practice::Advance)
+        .function("setTempo", &Practice::SetTempo)
+        .function("setLoop", &Practice::SetLoop)
+        .function("setWait", &Practice::SetWait)
+        .function("seek", &Practice::Seek)
+        .function("press", &Practice::Press)
+        .function("pauseEndsRun", &Practice::PauseEndsRun)
+        .function("summaryText", &Practice::SummaryText)
+        .function("view", &Practice::View);
 }

@@ -18,7 +18,7 @@ interface LineView { notes: NoteView[] }
 interface SessionView {
   lineCount: number; line?: number; current?: LineView; next?: LineView;
   playhead?: number | null; songMs: number; endMs: number; playing: boolean;
-  time: string; score: string; countIn: number; switches: boolean;
+  time: string; score: string; countIn: number; switchSample?: string;
 }
 
 function element<K extends keyof HTMLElementTagNameMap>(tag: K, props: Partial<HTMLElementTagNameMap[K]> = {},
@@ -40,6 +40,7 @@ export class PracticeView {
   private readonly lineLabel: HTMLElement;
   private readonly countIn: HTMLElement;
   private readonly legend: HTMLElement;
+  private readonly legendSample: HTMLElement;
   private readonly current: HTMLElement;
   private readonly next: HTMLElement;
   private readonly playhead: HTMLElement;
@@ -69,8 +70,9 @@ export class PracticeView {
 
     this.lineLabel = element('span', { className: 'practice-line-label' });
     this.countIn = element('span', { className: 'practice-count-in' });
+    this.legendSample = element('span', { className: 'sym switch' });
     this.legend = element('span', { className: 'practice-legend', hidden: true },
-      element('span', { className: 'sym switch', textContent: '0' }), ' Oktavwechsel (kein Ton)');
+      this.legendSample, ' Oktavwechsel (kein Ton)');
     this.current = element('div', { className: 'practice-current' });
     this.next = element('div', { className: 'practice-next' });
     this.playhead = element('div', { className: 'practice-playhead', hidden: true });
@@ -85,12 +87,12 @@ export class PracticeView {
     this.tempo.addEventListener('change', () => {
       const percent = Math.min(150, Math.max(25, Math.round(Number(this.tempo.value) / 5) * 5 || 100));
       this.tempo.value = String(percent);
-      this.session?.SetTempo(percent, this.now());
+      this.session?.setTempo(percent, this.now());
     });
     this.loop = element('input', { type: 'checkbox', id: 'PracticeLoop' });
-    this.loop.addEventListener('change', () => this.session?.SetLoop(this.loop.checked));
+    this.loop.addEventListener('change', () => this.session?.setLoop(this.loop.checked));
     this.wait = element('input', { type: 'checkbox', id: 'PracticeWait' });
-    this.wait.addEventListener('change', () => this.session?.SetWait(this.wait.checked));
+    this.wait.addEventListener('change', () => this.session?.setWait(this.wait.checked));
     this.part = element('select', { id: 'PracticePart', hidden: true },
       element('option', { value: '1', textContent: 'Stimme 1' }), element('option', { value: '2', textContent: 'Stimme 2' }));
     this.part.addEventListener('change', () => this.rebuild());
@@ -157,27 +159,27 @@ export class PracticeView {
 
   private setProgram(): void {
     if (!this.session) return;
-    this.host.sound.setProgram(this.session.Program(), this.host.module.MelodyController());
+    this.host.sound.setProgram(this.session.program(), this.host.module.melodyController());
   }
 
   private rebuild(): void {
     if (!this.session) return;
     this.lastOutput = this.host.outputText();
-    const result = this.session.Rebuild(Number(this.part.value));
+    const result = this.session.rebuild(Number(this.part.value));
     if (result.error) {
       this.host.showError(result.error);
       return;
     }
     this.melody(result.events);
-    this.part.hidden = !this.session.Duet();
-    this.titleText.textContent = 'Mitspielen - ' + this.session.Title();
+    this.part.hidden = !this.session.duet();
+    this.titleText.textContent = 'Mitspielen - ' + this.session.title();
     this.setProgram();
     this.makeKeys();
     this.draw();
   }
 
   private makeKeys(): void {
-    const digits = this.session.Digits() as { digit: string; switch: boolean }[];
+    const digits = this.session.digits() as { digit: string; switch: boolean }[];
     const signature = digits.map((d) => d.digit + (d.switch ? 's' : '')).join();
     if (this.keys.dataset.signature === signature) return;
     this.keys.dataset.signature = signature;
@@ -203,34 +205,34 @@ export class PracticeView {
 
   private togglePlay(): void {
     if (!this.session) return;
-    if (this.session.Playing()) {
+    if (this.session.playing()) {
       this.pause(true);
       return;
     }
-    if (!this.session.HasBpm()) {
-      this.host.showError(this.session.NoBpm());
+    if (!this.session.hasBpm()) {
+      this.host.showError(this.session.noBpm());
       return;
     }
     void this.host.sound.start().then(() => this.setProgram()).catch(() => undefined);
     this.summary.hidden = true;
     this.summaryShown = false;
-    this.melody(this.session.Play(this.now()));
+    this.melody(this.session.play(this.now()));
     this.playButton.textContent = 'Pause';
     this.tick();
   }
 
   private pause(byPlayer: boolean): void {
-    this.melody(this.session.Pause(this.now()));
+    this.melody(this.session.pause(this.now()));
     this.host.sound.allNotesOff(MelodyChannel);
     this.playButton.textContent = 'Abspielen';
     // "Pause" in the last line ends the run as the song's end does.
-    if (byPlayer && this.session.PauseEndsRun()) this.showSummary();
+    if (byPlayer && this.session.pauseEndsRun()) this.showSummary();
     this.draw();
   }
 
   private seek(songMs: number): void {
     if (!this.session) return;
-    this.melody(this.session.Seek(songMs, this.now()));
+    this.melody(this.session.seek(songMs, this.now()));
     this.host.sound.allNotesOff(MelodyChannel);
     this.summary.hidden = true;
     this.summaryShown = false;
@@ -244,7 +246,7 @@ export class PracticeView {
   private stop(): void {
     if (this.timer) window.clearInterval(this.timer);
     this.timer = 0;
-    if (this.session?.Playing()) this.pause(false);
+    if (this.session?.playing()) this.pause(false);
     this.releaseAll();
     this.host.sound.allNotesOff(MelodyChannel);
   }
@@ -254,11 +256,11 @@ export class PracticeView {
     // A new conversion in the output box is taken over where the song is.
     const output = this.host.outputText();
     if (output !== this.lastOutput) this.rebuild();
-    if (this.session.Playing()) {
-      this.melody(this.session.Advance(this.now()));
-      if (!this.session.Playing()) {  // the session stopped itself at the end
+    if (this.session.playing()) {
+      this.melody(this.session.advance(this.now()));
+      if (!this.session.playing()) {  // the session stopped itself at the end
         this.pause(false);
-        if (this.session.Ended()) this.showSummary();
+        if (this.session.ended()) this.showSummary();
       }
     }
     if (!this.frame) this.frame = requestAnimationFrame(() => { this.frame = 0; this.draw(); });
@@ -267,7 +269,7 @@ export class PracticeView {
   private melody(events: { on: boolean; key: number }[]): void {
     const sound = this.host.sound;
     for (const { on, key } of events) {
-      if (on) sound.noteOn(MelodyChannel, key, this.host.module.PlayerVelocity);
+      if (on) sound.noteOn(MelodyChannel, key, this.host.module.playerVelocity);
       else sound.noteOff(MelodyChannel, key);
     }
   }
@@ -275,7 +277,7 @@ export class PracticeView {
   private showSummary(): void {
     if (this.summaryShown) return;
     this.summaryShown = true;
-    this.summary.textContent = this.session.SummaryText();
+    this.summary.textContent = this.session.summaryText();
     this.summary.hidden = false;
   }
 
@@ -286,9 +288,9 @@ export class PracticeView {
     const sound = this.host.sound;
     if (!sound.ready) void sound.start().then(() => this.setProgram()).catch(() => undefined);
     // While paused a press is heard, not judged.
-    const result = this.session.Press(digit, this.now());
+    const result = this.session.press(digit, this.now());
     this.melody(result.events);
-    if (result.key >= 0) sound.noteOn(PlayerChannel, result.key, this.host.module.PlayerVelocity);
+    if (result.key >= 0) sound.noteOn(PlayerChannel, result.key, this.host.module.playerVelocity);
     this.held.set(holder, result.key);
     this.draw();
   }
@@ -335,13 +337,14 @@ export class PracticeView {
 
   private draw(): void {
     if (!this.session) return;
-    const view = this.session.View() as SessionView;
+    const view = this.session.view() as SessionView;
     this.timeLabel.textContent = view.time;
     this.scoreLabel.textContent = view.score;
     this.position.max = String(Math.max(0, Math.round(view.endMs)));
     if (document.activeElement !== this.position) this.position.value = String(Math.max(0, Math.round(view.songMs)));
     this.playButton.textContent = view.playing ? 'Pause' : 'Abspielen';
-    this.legend.hidden = !view.switches;
+    this.legend.hidden = view.switchSample === undefined;
+    this.legendSample.textContent = view.switchSample ?? '';
     this.countIn.textContent = view.countIn > 0 ? `Einzählen: ${view.countIn}` : '';
     if (view.lineCount === 0 || !view.current) {
       this.lineLabel.textContent = 'Keine Tastenzeilen';

@@ -3,7 +3,7 @@
 // player's presses, the practice melody (quieter) and the preview. The
 // worklet, its scripts and the SoundFont come from this page's origin and
 // are loaded on first use; the service worker keeps the SoundFont.
-import { AudioWorkletNodeSynthesizer, EventType, type ISequencer } from 'js-synthesizer';
+import { AudioWorkletNodeSynthesizer, type ISequencer, type SequencerEvent } from 'js-synthesizer';
 
 export const PlayerChannel = 0;
 export const MelodyChannel = 1;
@@ -139,9 +139,9 @@ export class Sound {
     for (let i = 0; i + 2 < events.length; i += 3) {
       const tick = now + lead + events[i];
       const key = events[i + 2];
-      const event = events[i + 1]
-        ? { type: EventType.NoteOn, channel: PreviewChannel, key, vel: velocity }
-        : { type: EventType.NoteOff, channel: PreviewChannel, key };
+      const event: SequencerEvent = events[i + 1]
+        ? { type: 'noteon', channel: PreviewChannel, key, vel: velocity }
+        : { type: 'noteoff', channel: PreviewChannel, key };
       sequencer.sendEventToClientAt(this.sequencerClient, event, tick, true);
     }
     const seconds = (lead + frames) / rate;

@@ -204,13 +204,6 @@ export function installExtras(app: App): void {
       () => navigator.serviceWorker.ready.then(() => { document.body.dataset.offline = 'ready'; }),
       () => undefined);  // without the worker the page still works, only not offline
   }
-  let manifest = document.querySelector('link[rel="manifest"]');
-  if (!manifest) {
-    manifest = document.createElement('link');
-    manifest.setAttribute('rel', 'manifest');
-    manifest.setAttribute('href', './manifest.webmanifest');
-    document.head.append(manifest);
-  }
 
   // For tests: the practice view's clock and timer, the instrument.
   (window as any).liedtasterExtras = {

@@ -2,8 +2,11 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include "KeyLayouts.h"
+#include "OutputMenu.h"
+#include "StoredOptions.h"
 #include "SystemServices.h"
 #include "WideText.h"
 
@@ -21,6 +24,7 @@ constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
 constexpr UINT kOpenStartFile = WM_APP + 1;
 constexpr UINT_PTR kEditSubclassId = 1;
 constexpr int kSpinButtonsWidth = 15;  // at 96 dpi
+constexpr int kToolTipWidth = 360;     // at 96 dpi; longer lines wrap
 
 // Class, style and extended style of each kind of control. Every control
 // is its own group, so the arrow keys never move the focus between them.
@@ -104,7 +108,12 @@ bool Form1Window::Create(int showCommand) {
     dpi_ = ::GetDpiForWindow(hwnd_);
     MakeFont();
     CreateControls();
+    CreateToolTip();
     PlaceControls();
+    // The options as the last run left them; nothing is converted yet.
+    const StoredOptions stored = ReadStoredOptions();
+    sectionOptions_.Restore(stored.keyChanges, stored.unplayable);
+    sectionOptions_.Changed = [this] { ShowSummary(); };
 
     // Client area of the described size at this DPI, centred on the screen.
     RECT frame{0, 0, Scaled(window.clientWidth), Scaled(window.clientHeight)};
@@ -211,6 +220,7 @@ void Form1Window::PlaceControls() {
         // The typed text stays clear of the arrows.
         ::SendMessageW(edit, EM_SETMARGINS, EC_RIGHTMARGIN, MAKELPARAM(0, width + Scaled(2)));
     }
+    PlaceToolTip();
 }
 
 void Form1Window::SizeLabel(int id) {
@@ -273,6 +283,8 @@ void Form1Window::SetText(int id, std::u16string_view text) {
     ::SetWindowTextW(control, Wide(text).c_str());
     SizeLabel(id);
     repaintPlace();
+    // The counts' tooltip covers them as wide as they are.
+    if (id == form::LabelId(4) || id == form::LabelId(6)) PlaceToolTip();
 }
 
 bool Form1Window::Checked(int id) const {
@@ -316,7 +328,10 @@ LRESULT CALLBACK Form1Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, 
 LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
-        if (lParam != 0) Command(LOWORD(wParam), HIWORD(wParam));
+        if (lParam != 0)
+            Command(LOWORD(wParam), HIWORD(wParam));
+        else if (HIWORD(wParam) == 0)
+            MenuCommand(LOWORD(wParam));
         return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
@@ -460,6 +475,12 @@ LRESULT Form1Window::HandleEdit(HWND edit, int id, UINT message, WPARAM wParam, 
             return 0;
         }
         break;
+    case WM_CONTEXTMENU:
+        if (id == form::MemoId(2)) {
+            ShowOutputMenu(edit, lParam);
+            return 0;
+        }
+        break;
     case WM_KILLFOCUS: {
         const LRESULT result = ::DefSubclassProc(edit, message, wParam, lParam);
         // Only a move to another control of this window leaves the box;
@@ -471,6 +492,153 @@ LRESULT Form1Window::HandleEdit(HWND edit, int id, UINT message, WPARAM wParam, 
     default: break;
     }
     return ::DefSubclassProc(edit, message, wParam, lParam);
+}
+
+// The output box's menu
+
+void Form1Window::ShowOutputMenu(HWND edit, LPARAM where) {
+    POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+    // As the edit's own menu: it takes the focus first.
+    if (::GetFocus() != edit) ::SetFocus(edit);
+    if (where == -1) {
+        // From the keyboard (Shift+F10, the menu key): at the caret.
+        if (!::GetCaretPos(&at)) at = {0, 0};
+        ::ClientToScreen(edit, &at);
+    }
+
+    HMENU menu = ::CreatePopupMenu();
+    HMENU choices = ::CreatePopupMenu();
+    if (!menu || !choices) {
+        if (menu) ::DestroyMenu(menu);
+        if (choices) ::DestroyMenu(choices);
+        return;
+    }
+    ::AppendMenuW(menu, MF_STRING | (sectionOptions_.KeyChanges() ? MF_CHECKED : MF_UNCHECKED), KeyChangesCommandId,
+                  Wide(MenuText(form::KeyChangesMenuText)).c_str());
+    for (std::size_t i = 0; i < form::UnplayableChoiceTexts.size(); ++i)
+        ::AppendMenuW(choices, MF_STRING, UnplayableCommandIdBase + static_cast<int>(i),
+                      Wide(MenuText(form::UnplayableChoiceTexts[i])).c_str());
+    ::CheckMenuRadioItem(choices, UnplayableCommandIdBase,
+                         UnplayableCommandIdBase + static_cast<int>(form::UnplayableChoiceTexts.size()) - 1,
+                         UnplayableCommandId(sectionOptions_.Unplayable()), MF_BYCOMMAND);
+    ::AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(choices), Wide(MenuText(form::UnplayableMenuText)).c_str());
+
+    // Where the key changes and how many notes were adjusted: lines to read.
+    const std::vector<std::u16string> summary = SummaryMenuLines(sectionOptions_.Summary());
+    if (!summary.empty()) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    for (std::size_t i = 0; i < summary.size(); ++i)
+        ::AppendMenuW(menu, MF_STRING | MF_GRAYED, SummaryCommandIdBase + static_cast<int>(i),
+                      Wide(MenuText(summary[i])).c_str());
+
+    // The edit's own entries, enabled as its standard menu enables them.
+    DWORD start = 0, end = 0;
+    ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const bool selection = start != end;
+    const bool writable = (::GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) == 0;
+    const auto length = static_cast<DWORD>(::GetWindowTextLengthW(edit));
+    const auto enabled = [&](int id) {
+        switch (id) {
+        case UndoCommandId: return writable && ::SendMessageW(edit, EM_CANUNDO, 0, 0) != 0;
+        case CutCommandId:
+        case DeleteCommandId: return writable && selection;
+        case CopyCommandId: return selection;
+        case PasteCommandId: return writable && ::IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
+        case SelectAllCommandId: return length > 0 && !(start == 0 && end == length);
+        default: return false;
+        }
+    };
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    for (const EditCommand& command : EditCommands) {
+        if (command.id == CutCommandId || command.id == SelectAllCommandId) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(menu, MF_STRING | (enabled(command.id) ? MF_ENABLED : MF_GRAYED), command.id,
+                      Wide(command.text).c_str());
+    }
+    // The chosen entry comes as WM_COMMAND to the window, as from any other program.
+    ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
+    ::DestroyMenu(menu);
+}
+
+void Form1Window::MenuCommand(int id) {
+    if (!ready_) return;
+    HWND memo = Control(form::MemoId(2));
+    if (id == KeyChangesCommandId) {
+        sectionOptions_.SetKeyChanges(!sectionOptions_.KeyChanges());
+        StoreOptions();
+        return;
+    }
+    if (const auto choice = UnplayableChoiceOfCommand(id)) {
+        if (*choice == sectionOptions_.Unplayable()) return;
+        // Remembered first: converting may end in the error box.
+        WriteStoredOptions({sectionOptions_.KeyChanges(), *choice});
+        sectionOptions_.SetUnplayable(*choice);
+        return;
+    }
+    switch (id) {
+    case UndoCommandId: ::SendMessageW(memo, WM_UNDO, 0, 0); break;
+    case CutCommandId: ::SendMessageW(memo, WM_CUT, 0, 0); break;
+    case CopyCommandId: ::SendMessageW(memo, WM_COPY, 0, 0); break;
+    case PasteCommandId: ::SendMessageW(memo, WM_PASTE, 0, 0); break;
+    case DeleteCommandId: ::SendMessageW(memo, WM_CLEAR, 0, 0); break;
+    case SelectAllCommandId: ::SendMessageW(memo, EM_SETSEL, 0, -1); break;
+    default: break;
+    }
+}
+
+void Form1Window::StoreOptions() { WriteStoredOptions({sectionOptions_.KeyChanges(), sectionOptions_.Unplayable()}); }
+
+void Form1Window::CreateToolTip() {
+    toolTip_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                 instance_, nullptr);
+    if (!toolTip_) return;
+    // A place in the window, not the labels: they let the mouse through to it.
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = SummaryToolId;
+    tool.lpszText = toolTipText_.data();
+    ::SendMessageW(toolTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Long enough to read a few sections.
+    ::SendMessageW(toolTip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
+}
+
+void Form1Window::PlaceToolTip() {
+    if (!toolTip_) return;
+    // Over the count labels and their captions, as wide as the widest.
+    RECT area{};
+    for (const int label : {form::LabelId(3), form::LabelId(4), form::LabelId(5), form::LabelId(6)}) {
+        RECT place;
+        ::GetWindowRect(Control(label), &place);
+        ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&place), 2);
+        ::UnionRect(&area, &area, &place);
+    }
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = hwnd_;
+    tool.uId = SummaryToolId;
+    tool.rect = area;
+    ::SendMessageW(toolTip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(toolTip_, TTM_SETMAXTIPWIDTH, 0, Scaled(kToolTipWidth));
+}
+
+void Form1Window::ShowSummary() {
+    if (!toolTip_) return;
+    // Empty: the tooltip does not appear at all.
+    toolTipText_.clear();
+    for (const char16_t c : sectionOptions_.Summary()) {
+        if (c == u'\n') toolTipText_ += L"\r\n";
+        else if (c != u'\r') toolTipText_.push_back(static_cast<wchar_t>(c));
+    }
+    while (!toolTipText_.empty() && (toolTipText_.back() == L'\n' || toolTipText_.back() == L'\r'))
+        toolTipText_.pop_back();
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = hwnd_;
+    tool.uId = SummaryToolId;
+    tool.lpszText = toolTipText_.data();
+    ::SendMessageW(toolTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    PlaceToolTip();
 }
 
 }  // namespace liedtaster::win

@@ -16,6 +16,7 @@
 #include "SpinButtons.h"
 #include "FormUnit.h"
 #include "LaunchArguments.h"
+#include "SectionOptions.h"
 
 namespace liedtaster::win {
 
@@ -55,6 +56,14 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT HandleEdit(HWND edit, int id, UINT message, WPARAM wParam, LPARAM lParam);
     void Command(int id, int code);
+    // A command of the output box's menu (see OutputMenu.h).
+    void MenuCommand(int id);
+    void ShowOutputMenu(HWND edit, LPARAM where);
+    void StoreOptions();
+    // The summary of key changes and adjusted notes: the count labels' tooltip.
+    void CreateToolTip();
+    void ShowSummary();
+    void PlaceToolTip();
     void CreateControls();
     void MakeFont();
     void PlaceControls();
@@ -75,7 +84,11 @@ private:
     std::unique_ptr<SpinButtons> spinButtons_;
     HWND lastFocus_ = nullptr;  // restored when the window is activated again
     std::optional<form::LaunchPlan> launch_;
+    HWND toolTip_ = nullptr;
+    std::wstring toolTipText_;  // the tooltip shows this buffer
     form::Unit1 unit_{*this};
+    // "Tonartwechsel erlauben" and "Unspielbare Noten", installed into the unit.
+    form::SectionOptions sectionOptions_{unit_};
 };
 
 }  // namespace liedtaster::win

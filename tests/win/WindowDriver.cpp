@@ -1,5 +1,8 @@
 #include "WindowDriver.h"
 
+#include <commctrl.h>
+
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -144,6 +147,66 @@ HWND RunningWindow::Focus() const {
     info.cbSize = sizeof info;
     if (!::GetGUIThreadInfo(process_.ThreadId(), &info)) return nullptr;
     return info.hwndFocus;
+}
+
+void RunningWindow::Command(int id) const { ::SendMessageW(main_, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+namespace {
+
+struct FoundToolTip {
+    HWND owner;
+    HWND window = nullptr;
+};
+
+BOOL CALLBACK FindToolTip(HWND hwnd, LPARAM parameter) {
+    auto& found = *reinterpret_cast<FoundToolTip*>(parameter);
+    if (ClassOf(hwnd) == L"tooltips_class32" && ::GetWindow(hwnd, GW_OWNER) == found.owner) {
+        found.window = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::wstring RunningWindow::ToolTipText(unsigned toolId) const {
+    FoundToolTip found{main_};
+    ::EnumWindows(&FindToolTip, reinterpret_cast<LPARAM>(&found));
+    if (!found.window) return L"<no tooltip>";
+    // The tool's description and the text buffer must lie in the window's
+    // process: the tooltip writes the text where the description points.
+    HANDLE process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process_.Id());
+    if (!process) return L"<no access>";
+    constexpr std::size_t kChars = 4096;
+    const std::size_t size = sizeof(TTTOOLINFOW) + kChars * sizeof(wchar_t);
+    auto* remote = static_cast<char*>(::VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE));
+    std::wstring text = L"<not read>";
+    if (remote) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = main_;
+        tool.uId = toolId;
+        tool.lpszText = reinterpret_cast<wchar_t*>(remote + sizeof tool);
+        const wchar_t nothing = L'\0';
+        if (::WriteProcessMemory(process, remote, &tool, sizeof tool, nullptr) &&
+            ::WriteProcessMemory(process, remote + sizeof tool, &nothing, sizeof nothing, nullptr)) {
+            ::SendMessageW(found.window, TTM_GETTEXTW, kChars, reinterpret_cast<LPARAM>(remote));
+            std::wstring buffer(kChars, L'\0');
+            if (::ReadProcessMemory(process, remote + sizeof tool, buffer.data(), kChars * sizeof(wchar_t), nullptr)) {
+                buffer.resize(std::wcslen(buffer.c_str()));
+                text = std::move(buffer);
+            }
+        }
+        ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    ::CloseHandle(process);
+    return text;
+}
+
+HWND RunningWindow::WaitForPopupMenu() const {
+    HWND menu = nullptr;
+    WaitUntil([&] { return (menu = process_.Window(L"#32768")) != nullptr; }, 30s);
+    return menu;
 }
 
 HWND RunningWindow::WaitForMessageBox() const {

@@ -55,6 +55,14 @@ public:
     void ClickInto(int id) const;              // a mouse click into a control; waits for its focus
     HWND Focus() const;                        // the control with the keyboard focus
     bool Visible(int id) const { return ::IsWindowVisible(Item(id)) != FALSE; }
+    // A menu command of the main window, as choosing its menu entry sends it.
+    void Command(int id) const;
+    // The text a tool of the main window's tooltip shows (read in the
+    // window's process, as automation tools do); "<no tooltip>" without one.
+    std::wstring ToolTipText(unsigned toolId) const;
+    // A popup menu of the program while one is open; null after the limit.
+    HWND WaitForPopupMenu() const;
+    DWORD ProcessId() const { return process_.Id(); }
     // A message box of the program, once shown; null after the limit.
     HWND WaitForMessageBox() const;
 

@@ -10,14 +10,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "FormControls.h"
 #include "KeyLayouts.h"
+#include "OutputMenu.h"
+#include "StoredOptions.h"
 #include "WindowDriver.h"
 
 using namespace win_testing;
 namespace form = liedtaster::form;
+namespace win = liedtaster::win;
+using liedtaster::UnplayableChoice;
 using form::ButtonId;
 using form::CheckBoxId;
 using form::EditId;
@@ -427,6 +434,250 @@ TEST(Window, MissingSongNamedOnTheCommandLineShowsTheError) {
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 30s));
     EXPECT_EQ(window.Text(MemoId(1)), L"");
+}
+
+// The output box's menu: "Tonartwechsel erlauben", "Unspielbare Noten" and
+// the options remembered in the registry.
+
+// A line in C major, then a longer one in F sharp major: no transposition
+// for the whole song plays both, one per line does.
+constexpr char kModulatingSong[] =
+    "#TITLE:Wechsel\r\n#ARTIST:Liedtaster\r\n#BPM:300\r\n#GAP:0\r\n"
+    ": 0 2 0 do\r\n: 3 2 2 re\r\n: 6 2 4 mi\r\n: 9 2 5 fa\r\n: 12 2 7 so\r\n: 15 2 9 la\r\n"
+    ": 18 2 11 ti\r\n: 21 2 12 do\r\n- 24\r\n"
+    ": 26 2 6 fis\r\n: 29 2 8 gis\r\n: 32 2 10 ais\r\n: 35 2 11 h\r\n: 38 2 13 cis\r\n"
+    ": 41 2 15 dis\r\n: 44 2 17 eis\r\n: 47 2 18 fis\r\n: 50 2 20 gis\r\n: 53 2 22 ais\r\n"
+    "E\r\n";
+
+std::wstring ModulatingSongFile() {
+    const std::wstring path = TestPath(L"wechsel.txt");
+    std::ofstream(std::filesystem::path(path), std::ios::binary) << kModulatingSong;
+    return path;
+}
+
+// The options' registry key, removed before and after a test that stores them.
+class StoredOptionsCleared {
+public:
+    StoredOptionsCleared() { Clear(); }
+    ~StoredOptionsCleared() { Clear(); }
+    StoredOptionsCleared(const StoredOptionsCleared&) = delete;
+    StoredOptionsCleared& operator=(const StoredOptionsCleared&) = delete;
+
+private:
+    static void Clear() { ::RegDeleteKeyW(HKEY_CURRENT_USER, win::OptionsKey); }
+};
+
+std::optional<DWORD> StoredFlag() {
+    DWORD value = 0, size = sizeof value;
+    if (::RegGetValueW(HKEY_CURRENT_USER, win::OptionsKey, win::KeyChangesValue, RRF_RT_REG_DWORD, nullptr, &value,
+                       &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+std::wstring StoredName() {
+    wchar_t value[64] = {};
+    DWORD size = sizeof value;
+    if (::RegGetValueW(HKEY_CURRENT_USER, win::OptionsKey, win::UnplayableValue, RRF_RT_REG_SZ, nullptr, value,
+                       &size) != ERROR_SUCCESS)
+        return L"<none>";
+    return value;
+}
+
+void Store(DWORD type, const wchar_t* name, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, win::OptionsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    ::RegCloseKey(key);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The summary the window shows over its counts: the command line's report
+// after its first three lines (key changes, sections, adjusted notes).
+std::string SummaryOf(const CliRun& cli) {
+    const std::vector<std::string> lines = Lines(cli.err);
+    std::string summary;
+    for (std::size_t i = 3; i < lines.size(); ++i) summary += (summary.empty() ? "" : "\r\n") + lines[i];
+    return summary;
+}
+
+// The window shows the key text, transposition, counts and summary the
+// command line prints with these options.
+void ExpectAsCommandLine(const RunningWindow& window, const std::wstring& song, std::vector<std::wstring> options) {
+    options.insert(options.end(), {L"--crlf", song});
+    const CliRun cli = RunCli(options);
+    ASSERT_EQ(cli.exitCode, 0u) << cli.err;
+    EXPECT_EQ(Utf8(window.Text(MemoId(2))), cli.out);
+    std::string shown = Utf8(window.Text(kSpin));
+    if (const std::wstring label = window.Text(LabelId(7)); !label.empty()) shown += " " + Utf8(label);
+    EXPECT_EQ(shown, ReportValue(cli.err, "Transponieren: "));
+    EXPECT_EQ(Utf8(window.Text(LabelId(4))), ReportValue(cli.err, "Unspielbare Noten: "));
+    EXPECT_EQ(Utf8(window.Text(LabelId(6))), ReportValue(cli.err, "Oktavenwechsel: "));
+    EXPECT_EQ(Utf8(window.ToolTipText(win::SummaryToolId)), SummaryOf(cli));
+}
+
+TEST(OutputMenu, UnplayableChoiceConvertsAgainAtOnce) {
+    const StoredOptionsCleared cleared;
+    const std::wstring song = ModulatingSongFile();
+    const RunningWindow window({song});
+    ASSERT_TRUE(window.Main());
+    ASSERT_TRUE(WaitUntil([&] { return !window.Text(MemoId(1)).empty(); }, 60s));
+    window.Click(ButtonId(4));
+    ExpectAsCommandLine(window, song, {L"--optimise"});
+    ASSERT_NE(window.Text(LabelId(4)), L"0") << "the song keeps unplayable notes";
+
+    // Each choice converts at once, with the transposition in effect.
+    const std::wstring transposition = window.Text(kSpin);
+    for (const UnplayableChoice choice :
+         {UnplayableChoice::Near, UnplayableChoice::Down, UnplayableChoice::Up, UnplayableChoice::X}) {
+        const std::string_view name = liedtaster::UnplayableChoiceName(choice);
+        SCOPED_TRACE(std::string(name));
+        window.Command(win::UnplayableCommandId(choice));
+        EXPECT_EQ(window.Text(kSpin), transposition);
+        ExpectAsCommandLine(window, song, {L"--transpose", transposition, L"--unplayable", Wide(std::string(name))});
+        EXPECT_EQ(StoredName(), Wide(std::string(name)));
+        EXPECT_EQ(StoredFlag(), DWORD{0});
+    }
+    // "Nächste Taste" leaves nothing unplayable here.
+    window.Command(win::UnplayableCommandId(UnplayableChoice::Near));
+    EXPECT_EQ(window.Text(LabelId(4)), L"0");
+}
+
+TEST(OutputMenu, KeyChangesTakeEffectAtOptimiseUntilTheTranspositionIsChangedByHand) {
+    const StoredOptionsCleared cleared;
+    const std::wstring song = ModulatingSongFile();
+    const RunningWindow window({song});
+    ASSERT_TRUE(window.Main());
+    ASSERT_TRUE(WaitUntil([&] { return !window.Text(MemoId(1)).empty(); }, 60s));
+    window.Click(ButtonId(4));
+    const std::wstring whole = window.Text(MemoId(2));
+
+    // On: nothing changes until "Optimieren".
+    window.Command(win::KeyChangesCommandId);
+    EXPECT_EQ(StoredFlag(), DWORD{1});
+    EXPECT_EQ(window.Text(MemoId(2)), whole);
+    window.Click(ButtonId(4));
+    ExpectAsCommandLine(window, song, {L"--optimise", L"--key-changes"});
+    EXPECT_NE(window.Text(MemoId(2)), whole);
+    EXPECT_EQ(window.ToolTipText(win::SummaryToolId).rfind(L"Tonartwechsel: 1\r\nZeile 2: ", 0), 0u)
+        << Utf8(window.ToolTipText(win::SummaryToolId));
+    // A choice for unplayable notes keeps the sections.
+    window.Command(win::UnplayableCommandId(UnplayableChoice::Near));
+    ExpectAsCommandLine(window, song, {L"--optimise", L"--key-changes", L"--unplayable", L"near"});
+    window.Command(win::UnplayableCommandId(UnplayableChoice::X));
+
+    // The transposition typed by hand: one for the whole song again.
+    const int first = std::stoi(window.Text(kSpin));
+    const std::wstring other = std::to_wstring(first == 0 ? 1 : 0);
+    window.SetText(kSpin, other);
+    ExpectAsCommandLine(window, song, {L"--transpose", other});
+    EXPECT_EQ(window.ToolTipText(win::SummaryToolId), L"");
+
+    // Off: "Optimieren" finds one transposition again.
+    window.Command(win::KeyChangesCommandId);
+    EXPECT_EQ(StoredFlag(), DWORD{0});
+    window.Click(ButtonId(4));
+    ExpectAsCommandLine(window, song, {L"--optimise"});
+    EXPECT_EQ(window.Text(MemoId(2)), whole);
+}
+
+TEST(OutputMenu, OptionsAreRememberedForTheNextStart) {
+    const StoredOptionsCleared cleared;
+    const std::wstring song = ModulatingSongFile();
+    {
+        const RunningWindow window;
+        ASSERT_TRUE(window.Main());
+        window.Command(win::KeyChangesCommandId);
+        window.Command(win::UnplayableCommandId(UnplayableChoice::Up));
+        EXPECT_EQ(StoredFlag(), DWORD{1});
+        EXPECT_EQ(StoredName(), L"up");
+    }
+    {
+        const RunningWindow window({song});
+        ASSERT_TRUE(window.Main());
+        ASSERT_TRUE(WaitUntil([&] { return !window.Text(MemoId(1)).empty(); }, 60s));
+        EXPECT_EQ(window.Text(MemoId(2)), L"") << "restoring converts nothing";
+        window.Click(ButtonId(4));
+        ExpectAsCommandLine(window, song, {L"--optimise", L"--key-changes", L"--unplayable", L"up"});
+    }
+
+    // Values another program or an older version left: each bad one is ignored.
+    struct Stored {
+        DWORD flagType;
+        DWORD flag;
+        DWORD nameType;
+        std::wstring name;
+        std::vector<std::wstring> options;
+    };
+    const Stored cases[] = {
+        {REG_DWORD, 7, REG_SZ, L"quer", {}},
+        {REG_SZ, 1, REG_SZ, L"nächste", {}},
+        {REG_DWORD, 1, REG_DWORD, L"", {L"--key-changes"}},
+        {REG_DWORD, 0, REG_SZ, L"down", {L"--unplayable", L"down"}},
+    };
+    for (const Stored& stored : cases) {
+        SCOPED_TRACE(Utf8(stored.name));
+        ::RegDeleteKeyW(HKEY_CURRENT_USER, win::OptionsKey);
+        if (stored.flagType == REG_DWORD)
+            Store(REG_DWORD, win::KeyChangesValue, &stored.flag, sizeof stored.flag);
+        else
+            Store(REG_SZ, win::KeyChangesValue, L"1", 2 * sizeof(wchar_t));
+        if (stored.nameType == REG_SZ)
+            Store(REG_SZ, win::UnplayableValue, stored.name.c_str(),
+                  static_cast<DWORD>((stored.name.size() + 1) * sizeof(wchar_t)));
+        else
+            Store(REG_DWORD, win::UnplayableValue, &stored.flag, sizeof stored.flag);
+        const RunningWindow window({song});
+        ASSERT_TRUE(window.Main());
+        ASSERT_TRUE(WaitUntil([&] { return !window.Text(MemoId(1)).empty(); }, 60s));
+        window.Click(ButtonId(4));
+        std::vector<std::wstring> options{L"--optimise"};
+        options.insert(options.end(), stored.options.begin(), stored.options.end());
+        ExpectAsCommandLine(window, song, options);
+    }
+}
+
+TEST(OutputMenu, OpensOnTheOutputBoxAndKeepsItsEditingCommands) {
+    const StoredOptionsCleared cleared;
+    const RunningWindow window;
+    ASSERT_TRUE(window.Main());
+    window.SetText(MemoId(2), L"Tasten");
+    // A right click: the menu opens (and takes the focus into the box).
+    ::PostMessageW(window.Item(MemoId(2)), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window.Item(MemoId(2))),
+                   MAKELPARAM(200, 200));
+    const HWND menu = window.WaitForPopupMenu();
+    ASSERT_TRUE(menu) << "no menu";
+    EXPECT_TRUE(WaitUntil([&] { return window.Focus() == window.Item(MemoId(2)); }, 30s));
+    ::PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 1);
+    ::PostMessageW(window.Main(), WM_CANCELMODE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(menu); }, 30s));
+
+    // "Alles markieren" and "Kopieren" act on the output box.
+    window.Command(win::SelectAllCommandId);
+    const auto selection = ::SendMessageW(window.Item(MemoId(2)), EM_GETSEL, 0, 0);
+    EXPECT_EQ(LOWORD(selection), 0);
+    EXPECT_EQ(HIWORD(selection), 6);
+    ASSERT_TRUE(SetClipboardText(L"vorher"));
+    window.Command(win::CopyCommandId);
+    ASSERT_TRUE(WaitUntil([] { return ::OpenClipboard(nullptr) != FALSE; }, 30s));
+    std::wstring copied;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        copied = static_cast<const wchar_t*>(::GlobalLock(data));
+        ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+    EXPECT_EQ(copied, L"Tasten");
 }
 
 }  // namespace

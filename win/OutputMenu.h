@@ -1,0 +1,59 @@
+#pragma once
+// The output box's menu: its fixed command IDs, which reach the main window
+// as WM_COMMAND (from the menu or from another program driving the window),
+// and the texts of its entries.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "KeyChanges.h"
+
+namespace liedtaster::win {
+
+// "Tonartwechsel erlauben" (checked while on).
+inline constexpr int KeyChangesCommandId = 2001;
+// "Unspielbare Noten": one command per choice, in the order of
+// UnplayableChoice (a radio group).
+inline constexpr int UnplayableCommandIdBase = 2011;
+constexpr int UnplayableCommandId(UnplayableChoice choice) {
+    return UnplayableCommandIdBase + static_cast<int>(choice);
+}
+std::optional<UnplayableChoice> UnplayableChoiceOfCommand(int id);
+// The summary's lines (grayed, chosen by nothing): from this ID on.
+inline constexpr int SummaryCommandIdBase = 2021;
+// The output box's own editing commands, as its standard menu has them.
+inline constexpr int UndoCommandId = 2051;
+inline constexpr int CutCommandId = 2052;
+inline constexpr int CopyCommandId = 2053;
+inline constexpr int PasteCommandId = 2054;
+inline constexpr int DeleteCommandId = 2055;
+inline constexpr int SelectAllCommandId = 2056;
+
+// The tool of the main window's tooltip that shows the summary over the
+// count labels.
+inline constexpr unsigned SummaryToolId = 1;
+
+struct EditCommand {
+    int id;
+    std::u16string_view text;
+};
+inline constexpr std::array<EditCommand, 6> EditCommands{{
+    {UndoCommandId, u"&Rückgängig"},
+    {CutCommandId, u"&Ausschneiden"},
+    {CopyCommandId, u"&Kopieren"},
+    {PasteCommandId, u"&Einfügen"},
+    {DeleteCommandId, u"&Löschen"},
+    {SelectAllCommandId, u"Alles &markieren"},
+}};
+
+// The summary's lines as the menu shows them: at most maxLines, the last
+// of them "…" when more follow.
+std::vector<std::u16string> SummaryMenuLines(std::u16string_view summary, std::size_t maxLines = 12);
+
+// A menu text shows "&" as it is: doubled.
+std::u16string MenuText(std::u16string_view text);
+
+}  // namespace liedtaster::win

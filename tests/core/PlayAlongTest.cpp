@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "TestHelpers.h"
 
@@ -1098,6 +1099,203 @@ TEST(PracticeSession, PlayheadMovesThroughTheLineInView) {
     EXPECT_EQ(session.Line(), 1);
     EXPECT_NEAR(*session.Playhead(), -0.2, 1e-9);
     EXPECT_FALSE(PracticeSession(PracticeSchedule{}).Playhead());
+}
+
+// --- Sections and adjusted notes --------------------------------------------
+
+std::vector<std::u16string> SplitLines(const std::u16string& text) {
+    std::vector<std::u16string> lines;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(u"\r\n", from);
+        lines.emplace_back(text.substr(from, at == std::u16string::npos ? std::u16string::npos : at - from));
+        if (at == std::u16string::npos) break;
+        from = at + 2;
+    }
+    return lines;
+}
+
+PracticeSchedule SectionSchedule(const SongFixture& song, const ConversionSettings& settings, const SectionPlan& plan,
+                                 UnplayableChoice choice, int part = 0) {
+    return BuildSchedule(song.timed.Lines, song.timed, song.parts, settings, plan, choice, part);
+}
+
+void ExpectSameSchedule(const PracticeSchedule& a, const PracticeSchedule& b) {
+    ASSERT_EQ(a.Lines.size(), b.Lines.size());
+    for (std::size_t l = 0; l < a.Lines.size(); ++l) {
+        SCOPED_TRACE(::testing::Message() << "line " << l);
+        EXPECT_EQ(a.Lines[l].Keys, b.Lines[l].Keys);
+        ASSERT_EQ(a.Lines[l].Notes.size(), b.Lines[l].Notes.size());
+        for (std::size_t n = 0; n < a.Lines[l].Notes.size(); ++n) {
+            const PracticeNote& x = a.Lines[l].Notes[n];
+            const PracticeNote& y = b.Lines[l].Notes[n];
+            EXPECT_EQ(std::tuple(x.StartMs, x.DurationMs, x.Syllable, x.FirstIndex, x.SymbolCount, x.MidiNote, x.InPart,
+                                 x.Timed, x.Adjusted),
+                      std::tuple(y.StartMs, y.DurationMs, y.Syllable, y.FirstIndex, y.SymbolCount, y.MidiNote, y.InPart,
+                                 y.Timed, y.Adjusted))
+                << "note " << n;
+        }
+    }
+    ASSERT_EQ(a.Symbols.size(), b.Symbols.size());
+    for (std::size_t i = 0; i < a.Symbols.size(); ++i) {
+        const DueSymbol& x = a.Symbols[i];
+        const DueSymbol& y = b.Symbols[i];
+        EXPECT_EQ(std::tuple(x.TimeMs, x.Symbol, x.Kind, x.Line, x.Index, x.Note, x.OctaveBefore, x.Resync),
+                  std::tuple(y.TimeMs, y.Symbol, y.Kind, y.Line, y.Index, y.Note, y.OctaveBefore, y.Resync))
+            << "symbol " << i;
+    }
+    EXPECT_EQ(std::tuple(a.EndMs, a.QuarterMs, a.StartOctave), std::tuple(b.EndMs, b.QuarterMs, b.StartOctave));
+}
+
+// One section at t and "X" for unplayable notes is the schedule of the
+// conversion at t, field for field.
+TEST(BuildSchedule, WholeSongWithoutAdjustingIsThePlainSchedule) {
+    std::vector<std::string> songs(std::begin(kShapes), std::end(kShapes));
+    songs.push_back(Wandering(4));
+    for (int item = 0; item < TemplateItemCount; ++item) {
+        for (const std::string& text : songs) {
+            const SongFixture song(text);
+            for (const std::int8_t transposition : {0, -5, 7}) {
+                for (const int part : {0, 2}) {
+                    SCOPED_TRACE(::testing::Message() << "item " << item << " transposition " << int{transposition}
+                                                      << " part " << part << " song " << text.substr(0, 60));
+                    const ConversionSettings settings = ForItem(item);
+                    const PracticeSchedule plain = song.Schedule(settings, part, transposition);
+                    const PracticeSchedule sections =
+                        SectionSchedule(song, settings, WholeSong(transposition), UnplayableChoice::X, part);
+                    ExpectSameSchedule(sections, plain);
+                    EXPECT_EQ(plain.Plan, WholeSong(transposition));
+                    EXPECT_EQ(sections.Plan, WholeSong(transposition));
+                }
+            }
+        }
+    }
+}
+
+// With sections and a choice for unplayable notes the lines are the key
+// text that conversion shows, and its adjusted notes are flagged.
+TEST(BuildSchedule, SectionsAreTheirConversionsKeyText) {
+    const SectionPlan plans[] = {
+        WholeSong(3),
+        {{0, 0}, {1, 5}},
+        {{0, -3}, {1, 7}, {2, 0}, {4, -12}},
+        {{0, 12}, {3, -1}},
+    };
+    std::vector<std::string> songs(std::begin(kShapes), std::end(kShapes));
+    songs.push_back(Wandering(5));
+    for (int item = 0; item < TemplateItemCount; ++item) {
+        for (const std::string& text : songs) {
+            const SongFixture song(text);
+            for (const SectionPlan& plan : plans) {
+                for (const UnplayableChoice choice :
+                     {UnplayableChoice::X, UnplayableChoice::Down, UnplayableChoice::Up, UnplayableChoice::Near}) {
+                    SCOPED_TRACE(::testing::Message() << "item " << item << " sections " << plan.size() << " choice "
+                                                      << UnplayableChoiceName(choice) << " song "
+                                                      << text.substr(0, 60));
+                    ConversionSettings settings = ForItem(item);
+                    const PracticeSchedule schedule = SectionSchedule(song, settings, plan, choice);
+                    settings.Lyrics = false;
+                    const SectionResult converted = ConvertSections(song.timed.Lines, settings, plan, choice, true);
+                    const auto output = SplitLines(converted.OutputText);
+                    ASSERT_EQ(schedule.Lines.size(), output.size());
+                    int adjusted = 0;
+                    for (std::size_t l = 0; l < output.size(); ++l) {
+                        EXPECT_EQ(S(schedule.Lines[l].Keys), S(output[l])) << "line " << l;
+                        for (const PracticeNote& note : schedule.Lines[l].Notes) adjusted += note.Adjusted;
+                    }
+                    EXPECT_EQ(adjusted, converted.AdjustedCount);
+                    EXPECT_EQ(schedule.Plan, plan);
+                    ExpectSymbolsPointIntoTheKeyText(schedule);
+                }
+            }
+        }
+    }
+}
+
+// A song that changes key: its second line is a semitone higher, so no one
+// transposition puts both on C major; with its own section each line is
+// played on the keys.
+TEST(BuildSchedule, ModulatingSong) {
+    const SongFixture song("#BPM:150\n#GAP:0\n: 0 2 0 a\n: 2 2 2 b\n: 4 2 4 c\n- 6\n: 6 2 1 d\n: 8 2 3 e\n"
+                           ": 10 2 6 f\nE\n");
+    const PracticeSchedule whole = song.Schedule(Organ());
+    EXPECT_EQ(S(whole.Lines[1].Keys), "XXX");
+    const PracticeSchedule sections = SectionSchedule(song, Organ(), {{0, 0}, {1, -1}}, UnplayableChoice::X);
+    ASSERT_EQ(sections.Lines.size(), 2u);
+    EXPECT_EQ(S(sections.Lines[0].Keys), "123");
+    EXPECT_EQ(S(sections.Lines[1].Keys), "124");
+    std::vector<int> midi;
+    for (const PracticeNote& note : sections.Lines[1].Notes) midi.push_back(note.MidiNote);
+    EXPECT_EQ(midi, (std::vector<int>{60, 62, 65}));
+    EXPECT_EQ(Listed(sections), (std::vector<std::string>{"0 1", "200 2", "400 3", "600 1", "800 2", "1000 4"}));
+}
+
+// The worked example's last note (pitch 1) has no key on the organ: each
+// choice plays it, as the conversion writes it, on another key (with the
+// switch up to it) that is due like any other, and flags it.
+TEST(BuildSchedule, AdjustedNotesAreDueKeys) {
+    const SongFixture song(kWorked);
+    const struct {
+        UnplayableChoice choice;
+        const char* keys;
+        int midi;
+        std::vector<std::string> lastSymbols;
+    } cases[] = {
+        {UnplayableChoice::X, "91887X", -1, {"2000 X"}},
+        {UnplayableChoice::Down, "9188791", 60, {"2000 9", "2000 1"}},
+        {UnplayableChoice::Up, "9188792", 62, {"2000 9", "2000 2"}},
+        {UnplayableChoice::Near, "9188791", 60, {"2000 9", "2000 1"}},  // 0 and 2 equally near: the lower
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(UnplayableChoiceName(c.choice)));
+        const PracticeSchedule schedule = SectionSchedule(song, Organ(), WholeSong(0), c.choice);
+        ASSERT_EQ(schedule.Lines.size(), 2u);
+        EXPECT_EQ(S(schedule.Lines[1].Keys), c.keys);
+        const PracticeNote& last = schedule.Lines[1].Notes.back();
+        EXPECT_EQ(last.MidiNote, c.midi);
+        EXPECT_EQ(last.Adjusted, c.choice != UnplayableChoice::X);
+        for (const PracticeLine& line : schedule.Lines)
+            for (std::size_t n = 0; n + 1 < line.Notes.size(); ++n) EXPECT_FALSE(line.Notes[n].Adjusted);
+        const auto listed = Listed(schedule);
+        EXPECT_EQ(std::vector<std::string>(listed.end() - static_cast<std::ptrdiff_t>(c.lastSymbols.size()),
+                                           listed.end()),
+                  c.lastSymbols);
+        EXPECT_EQ(schedule.Symbols.back().Kind,
+                  c.choice == UnplayableChoice::X ? SymbolKind::Unplayable : SymbolKind::Key);
+        ExpectSymbolsPointIntoTheKeyText(schedule);
+    }
+}
+
+// Pressing the expected symbols of a schedule with sections and adjusted
+// notes plays the keys the preview of the same conversion plays.
+TEST(SimulatedInstrument, PlaysTheSectionsKeys) {
+    const SectionPlan plan{{0, 0}, {3, 5}, {9, -7}, {20, 1}};
+    for (int item = 0; item < TemplateItemCount; ++item) {
+        for (const UnplayableChoice choice : {UnplayableChoice::X, UnplayableChoice::Down, UnplayableChoice::Near}) {
+            SCOPED_TRACE(::testing::Message() << "item " << item << " choice " << UnplayableChoiceName(choice));
+            const ConversionSettings settings = ForItem(item);
+            const SongFixture song(Wandering(6));
+            const PracticeSchedule schedule = SectionSchedule(song, settings, plan, choice);
+            const auto preview = PreviewNotes(song.timed.Lines, song.timed, settings, plan, choice);
+            std::vector<PreviewNote> keys;
+            for (const PreviewNote& note : preview)
+                if (note.Key != NoKey) keys.push_back(note);
+            SimulatedInstrument instrument(settings, schedule.StartOctave);
+            std::size_t played = 0;
+            for (const DueSymbol& symbol : schedule.Symbols) {
+                if (symbol.Kind == SymbolKind::Unplayable) continue;
+                if (symbol.Resync) instrument.Reset(symbol.OctaveBefore);
+                ASSERT_EQ(instrument.Octave(), symbol.OctaveBefore);
+                const auto sound = instrument.Press(symbol.Symbol);
+                if (symbol.Kind != SymbolKind::Key) continue;
+                ASSERT_LT(played, keys.size());
+                EXPECT_EQ(sound.Key, keys[played].Key) << "key " << played;
+                EXPECT_EQ(sound.MidiNote, keys[played].MidiNote) << "key " << played;
+                ++played;
+            }
+            EXPECT_EQ(played, keys.size());
+        }
+    }
 }
 
 TEST(PracticeScore, HitPercent) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "TestHelpers.h"
 
 namespace liedtaster {
@@ -181,6 +184,76 @@ TEST(PreviewNotes, UntimedAndEarlyNotes) {
     TSongLines other = song.Lines;
     other[0].Pitch = 2;
     EXPECT_EQ(PreviewNotes(other, song, harp, 0).front().MidiNote, 62);
+}
+
+// One section at t and "X" for unplayable notes plays what the conversion at
+// t plays, note for note.
+TEST(PreviewNotes, WholeSongWithoutAdjustingIsThePlainPreview) {
+    const TimedSong song = Timed(
+        "#BPM:200\n#GAP:-50\n: 0 2 -14 a\n* 2 2 25 b\n- 4\n: 5 1 7 c\n: x 1 -30 ~d\n- 8\n: 9 4 40 e\n"
+        ": 13 4 -5 f\n: 17 2 1 g\n: 19 2 12 ~\nE\n");
+    for (int item = 0; item < TemplateItemCount; ++item) {
+        ConversionSettings settings;
+        settings.Layout = *LayoutOfItem(item);
+        settings.TemplateItem = item;
+        std::ranges::copy(TemplateOfItem(item), settings.Tables.table(settings.Layout).begin());
+        for (const bool tildes : {true, false}) {
+            settings.Tildes = tildes;
+            for (const std::int8_t transposition : {0, -5, 7, 100}) {
+                SCOPED_TRACE(::testing::Message() << "item " << item << " tildes " << tildes << " transposition "
+                                                  << int{transposition});
+                const auto plain = PreviewNotes(song, settings, transposition);
+                const auto sections =
+                    PreviewNotes(song.Lines, song, settings, WholeSong(transposition), UnplayableChoice::X);
+                ASSERT_EQ(sections.size(), plain.size());
+                for (std::size_t i = 0; i < plain.size(); ++i) {
+                    EXPECT_EQ(std::tuple(sections[i].Start, sections[i].Duration, sections[i].Key, sections[i].MidiNote,
+                                         sections[i].Adjusted),
+                              std::tuple(plain[i].Start, plain[i].Duration, plain[i].Key, plain[i].MidiNote, false))
+                        << "note " << i;
+                }
+            }
+        }
+    }
+}
+
+// A song a semitone higher in its second line is heard on the keys with a
+// section of its own; a note without a key sounds at the key each choice
+// gives it.
+TEST(PreviewNotes, SectionsAndAdjustedNotes) {
+    const TimedSong song = Timed("#BPM:150\n: 0 2 0 a\n: 2 2 4 b\n- 4\n: 6 2 1 c\n: 8 2 5 d\n: 10 2 6 e\n");
+    const SectionPlan modulating{{0, 0}, {1, -1}};
+    const struct {
+        const char* name;
+        SectionPlan plan;
+        UnplayableChoice choice;
+        std::vector<int> midi;
+        std::vector<bool> adjusted;
+    } cases[] = {
+        {"one transposition", WholeSong(0), UnplayableChoice::X, {60, 64, -1, 65, -1}, {false, false, false, false, false}},
+        {"a semitone lower", WholeSong(0), UnplayableChoice::Down, {60, 64, 60, 65, 65}, {false, false, true, false, true}},
+        {"a semitone higher", WholeSong(0), UnplayableChoice::Up, {60, 64, 62, 65, 67}, {false, false, true, false, true}},
+        {"nearest key, the lower of two", WholeSong(0), UnplayableChoice::Near, {60, 64, 60, 65, 65},
+         {false, false, true, false, true}},
+        {"key change", modulating, UnplayableChoice::X, {60, 64, 60, 64, 65}, {false, false, false, false, false}},
+        {"key change and adjusting", modulating, UnplayableChoice::Near, {60, 64, 60, 64, 65},
+         {false, false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto notes = PreviewNotes(song.Lines, song, Settings3x7(), c.plan, c.choice);
+        std::vector<int> midi;
+        std::vector<bool> adjusted;
+        for (const PreviewNote& note : notes) {
+            midi.push_back(note.MidiNote);
+            adjusted.push_back(note.Adjusted);
+        }
+        EXPECT_EQ(midi, c.midi);
+        EXPECT_EQ(adjusted, c.adjusted);
+    }
+    EXPECT_TRUE(PreviewNotes(Timed(": 0 4 1 a\n").Lines, Timed(": 0 4 1 a\n"), Settings3x7(), WholeSong(0),
+                             UnplayableChoice::Down)
+                    .empty());  // no BPM
 }
 
 }  // namespace

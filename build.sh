@@ -10,6 +10,9 @@
 #   ./build.sh windows  cross-builds the window, the command line, the zip,
 #                     the installer and the tests for 64-bit Windows
 #                     (MinGW-w64) and runs the tests under Wine
+#   ./build.sh web    builds the page into build-web/ (emscripten, Vite);
+#                     the test mode builds it too and runs its tests in a
+#                     headless chromium
 set -euo pipefail
 cd "$(dirname "$0")"
 mode=${1:-run}
@@ -23,6 +26,13 @@ packages=(cmake make g++ pkg-config libgtest-dev libbenchmark-dev qt6-base-dev l
 # of an installed build (shared-mime-info, xdg-utils, gio).
 [ "$mode" = test ] && packages+=(clang libclang-rt-14-dev dpkg-dev lintian appstream desktop-file-utils man-db
                                  bash-completion zsh shared-mime-info xdg-utils libglib2.0-bin)
+# The page: emscripten compiles the core, chromium runs the page's tests;
+# librsvg2-bin makes the web app's icons, the SoundFont is the desktop's.
+if [ "$mode" = web ] || [ "$mode" = test ]; then
+  packages+=(emscripten librsvg2-bin)
+  [ "$mode" = test ] && packages+=(chromium)
+  command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
+fi
 if [ "$mode" = test ] || [ "$mode" = windows ]; then
   # librsvg2-bin, icoutils: the program icon; nsis: the installer.
   packages+=(g++-mingw-w64-x86-64-posix wine64 googletest librsvg2-bin icoutils nsis)
@@ -108,6 +118,19 @@ windows() {
   return "$failed"
 }
 
+# The page: the core and the window's shared layer compiled to WebAssembly
+# (a module for the page and one for the tests under Node), then the page
+# built by Vite into build-web/, with the extras' files (SoundFont, icons).
+web() {
+  # Debian's emscripten finds Debian's acorn only by NODE_PATH when the node
+  # on the PATH is not Debian's.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  emcmake cmake -S . -B build-wasm -DCMAKE_BUILD_TYPE=Release
+  cmake --build build-wasm -j "$jobs" --target liedtaster_web liedtaster_node
+  (cd web && npm ci --no-audit --no-fund && LIEDTASTER_WASM_DIR="$PWD/../build-wasm/web" npm run build)
+  if [ -x web/build-extras.sh ]; then web/build-extras.sh "$PWD/build-web"; fi
+}
+
 case "$mode" in
 run)
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLIEDTASTER_BUILD_TESTS=OFF -DLIEDTASTER_BUILD_BENCH=OFF
@@ -186,12 +209,20 @@ test)
   fi
 
   windows
+
+  # The page: the wasm core against the native command line, and the page
+  # in a headless chromium.
+  web
+  web/tests/run.sh build-web
+  ;;
+web)
+  web
   ;;
 windows)
   windows
   ;;
 *)
-  echo "usage: ./build.sh run|test|windows" >&2
+  echo "usage: ./build.sh run|test|windows|web" >&2
   exit 2
   ;;
 esac

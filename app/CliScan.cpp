@@ -21,6 +21,7 @@
 #include "CliModes.h"
 #include "CliSupport.h"
 #include "Collection.h"
+#include "KeyChanges.h"
 #include "SongScan.h"
 
 using namespace liedtaster;
@@ -39,9 +40,17 @@ constexpr std::string_view kUsage =
     "  --template N        Vorlage 0 bis 4, mehrfach m\xC3\xB6glich (Vorgabe: alle)\n"
     "  --no-octave-switch  \"Oktavenwechsel\" aus\n"
     "  --no-tildes         \"Tilden\" aus\n"
+    "  --key-changes       jede Zeile darf eine eigene Transposition haben\n"
+    "                      (Tonartwechsel; Spalte \"Tonartwechsel\")\n"
+    "  --unplayable WAHL   was aus Noten ohne Taste wird: x (Vorgabe), down, up oder\n"
+    "                      near (Spalte \"Angepasst\")\n"
     "  --format FORMAT     table (Tabelle, Vorgabe), csv oder json\n"
     "  --jobs N            so viele Lieder gleichzeitig lesen (Vorgabe: alle Kerne)\n"
     "  --help              diese Hilfe\n"
+    "\n"
+    "Reihenfolge: je weniger unspielbare Noten, dann angepasste Noten, dann\n"
+    "Tonartwechsel, dann Oktavenwechsel, desto weiter oben; dann nach Pfad und\n"
+    "Vorlage.\n"
     "\n"
     "Ausgabe: die Zeilen auf der Standardausgabe; je eine Zeile f\xC3\xBCr jede Datei\n"
     "und jeden Ordner, die nicht gelesen werden k\xC3\xB6nnen, auf der\n"
@@ -64,8 +73,8 @@ constexpr int kMaxJobs = 1024;
 
 struct Arguments {
     std::vector<std::string> templates;
-    std::optional<std::string> format, jobs;
-    bool noOctaveSwitch = false, noTildes = false;
+    std::optional<std::string> format, jobs, unplayable;
+    bool noOctaveSwitch = false, noTildes = false, keyChanges = false;
     std::vector<std::string> paths;
 
     void Register(CLI::App& app) {
@@ -78,6 +87,8 @@ struct Arguments {
         app.add_option("--jobs", jobs)->multi_option_policy(last);
         app.add_flag("--no-octave-switch", noOctaveSwitch);
         app.add_flag("--no-tildes", noTildes);
+        app.add_flag("--key-changes", keyChanges);
+        app.add_option("--unplayable", unplayable)->multi_option_policy(last);
         app.add_option("PFAD", paths);
     }
 };
@@ -100,6 +111,13 @@ std::variant<ScanSettings, int> ReadSettings(std::span<const std::string> args) 
     }
     settings.options.octaveSwitch = !given.noOctaveSwitch;
     settings.options.tildes = !given.noTildes;
+    settings.options.keyChanges = given.keyChanges;
+    if (given.unplayable) {
+        const auto choice = UnplayableChoiceFromName(*given.unplayable);
+        if (!choice)
+            return UsageError(kUsage, "--unplayable: \"" + *given.unplayable + "\" ist keines von x, down, up, near");
+        settings.options.unplayable = *choice;
+    }
     if (given.format) {
         if (*given.format == "table") settings.format = Format::Table;
         else if (*given.format == "csv") settings.format = Format::Csv;
@@ -164,13 +182,13 @@ private:
     std::size_t shown_ = 0;
 };
 
-std::string OutputText(const std::vector<RankRow>& rows, Format format) {
-    switch (format) {
-    case Format::Csv: return CsvText(rows);
-    case Format::Json: return JsonText(rows);
+std::string OutputText(const std::vector<RankRow>& rows, const ScanSettings& settings) {
+    switch (settings.format) {
+    case Format::Csv: return CsvText(rows, settings.options);
+    case Format::Json: return JsonText(rows, settings.options);
     case Format::Table: break;
     }
-    return TableText(rows);
+    return TableText(rows, settings.options);
 }
 
 int Scan(const ScanSettings& settings) {
@@ -183,7 +201,7 @@ int Scan(const ScanSettings& settings) {
     if (progressLine) progressLine->Clear();
 
     for (const std::u16string& error : outcome.errors) WriteUtf16(stderr, OneLine(error) + u"\n");
-    const std::string text = OutputText(outcome.rows, settings.format);
+    const std::string text = OutputText(outcome.rows, settings);
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (std::fflush(stdout) != 0) return 1;
     return outcome.errors.empty() ? 0 : 1;

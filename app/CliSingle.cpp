@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "CliSupport.h"
 #include "Conversion.h"
 #include "IntegerText.h"
+#include "KeyChanges.h"
 #include "KeyLayouts.h"
 #include "Messages.h"
 #include "SongBytes.h"
@@ -42,6 +44,11 @@ constexpr std::string_view kUsage =
     "                      getrennt (21, 16 oder 24 Eintr\xC3\xA4ge)\n"
     "  --transpose N       Transposition -128 bis 127 (Vorgabe 0)\n"
     "  --optimise          beste Transposition suchen (\"Optimieren\")\n"
+    "  --key-changes       mit --optimise: jede Zeile darf eine eigene Transposition\n"
+    "                      haben (Tonartwechsel zwischen Zeilen)\n"
+    "  --unplayable WAHL   was aus Noten ohne Taste wird: x (\"X\", Vorgabe), down\n"
+    "                      (Halbton tiefer), up (Halbton h\xC3\xB6her) oder near\n"
+    "                      (n\xC3\xA4" "chste Taste)\n"
     "  --no-octave-switch  \"Oktavenwechsel\" aus\n"
     "  --no-lyrics         \"Text\" aus\n"
     "  --no-tildes         \"Tilden\" aus\n"
@@ -52,7 +59,9 @@ constexpr std::string_view kUsage =
     "  --version           die Version ausgeben (als einziges Argument)\n"
     "\n"
     "Ausgabe: der Tastentext auf der Standardausgabe; Transposition, unspielbare\n"
-    "Noten und Oktavenwechsel auf der Standardfehlerausgabe.\n"
+    "Noten und Oktavenwechsel auf der Standardfehlerausgabe, mit --key-changes\n"
+    "danach die Tonartwechsel (\"Zeile N: T\": ab Zeile N Transposition T), mit\n"
+    "--unplayable down, up oder near zuletzt die angepassten Noten.\n"
     "\n"
     "Exit-Status: 0 bei Erfolg; 1, wenn die Datei nicht gelesen oder entschl\xC3\xBCsselt\n"
     "oder die Vorschau nicht geschrieben werden kann; 2 bei falschen Argumenten.\n"
@@ -68,6 +77,8 @@ struct Options {
     std::optional<std::vector<std::u16string>> keys;
     std::int8_t transpose = 0;
     bool optimise = false;
+    bool keyChanges = false;  // with optimise: a transposition per line
+    UnplayableChoice unplayable = UnplayableChoice::X;
     bool octaveSwitch = true, lyrics = true, tildes = true, crlf = false;
     std::string file = "-";
     std::optional<std::string> wav;  // preview file
@@ -89,8 +100,8 @@ std::vector<std::u16string> SplitAtCommas(const std::string& value) {
 
 // The arguments as the option texts they hold; values are checked after.
 struct Arguments {
-    std::optional<std::string> templateItem, transpose, keys, wav, voice;
-    bool optimise = false, noOctaveSwitch = false, noLyrics = false, noTildes = false, crlf = false;
+    std::optional<std::string> templateItem, transpose, keys, wav, voice, unplayable;
+    bool optimise = false, keyChanges = false, noOctaveSwitch = false, noLyrics = false, noTildes = false, crlf = false;
     std::vector<std::string> files;
 
     void Register(CLI::App& app) {
@@ -100,6 +111,8 @@ struct Arguments {
         app.add_option("--keys", keys)->multi_option_policy(last);
         app.add_option("--transpose", transpose)->multi_option_policy(last);
         app.add_flag("--optimise", optimise);
+        app.add_flag("--key-changes", keyChanges);
+        app.add_option("--unplayable", unplayable)->multi_option_policy(last);
         app.add_flag("--no-octave-switch", noOctaveSwitch);
         app.add_flag("--no-lyrics", noLyrics);
         app.add_flag("--no-tildes", noTildes);
@@ -140,6 +153,14 @@ std::variant<Options, int> ReadOptions(std::span<const std::string> args) {
         options.wav = *given.wav;
     }
     options.optimise = given.optimise;
+    if (given.keyChanges && !given.optimise) return UsageError(kUsage, "--key-changes geht nur mit --optimise");
+    options.keyChanges = given.keyChanges;
+    if (given.unplayable) {
+        const auto choice = UnplayableChoiceFromName(*given.unplayable);
+        if (!choice)
+            return UsageError(kUsage, "--unplayable: \"" + *given.unplayable + "\" ist keines von x, down, up, near");
+        options.unplayable = *choice;
+    }
     options.octaveSwitch = !given.noOctaveSwitch;
     options.lyrics = !given.noLyrics;
     options.tildes = !given.noTildes;
@@ -174,6 +195,88 @@ std::optional<ConversionSettings> SettingsFor(const Options& options, std::strin
     return settings;
 }
 
+// The key text goes out as UTF-8 in large pieces.
+constexpr std::size_t kFlushAt = std::size_t{1} << 17;
+
+void WriteOut(std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    text.clear();
+}
+
+// The looked-up notes' pitches and where each line of the key text ends,
+// straight from the bytes.
+LinePitches LinePitchesOfBytes(std::string_view bytes, const SongFileEncoding& encoding,
+                               const ConversionSettings& settings) {
+    LinePitches song;
+    song.Pitches.reserve(bytes.size() / 16);  // note lines are rarely shorter
+    SongByteReader reader(bytes, encoding);
+    SongRecord record;
+    while (reader.Next(record)) {
+        if (record.Pitch == LineBreakMark)
+            song.Ends.push_back(static_cast<std::uint32_t>(song.Pitches.size()));
+        else if (settings.Tildes || !record.HasTilde())
+            song.Pitches.push_back(record.Pitch);
+    }
+    song.Ends.push_back(static_cast<std::uint32_t>(song.Pitches.size()));
+    return song;
+}
+
+// The transposition per line: the best plan with --key-changes, else one
+// transposition for the whole song (the optimisers pick by the notes before
+// adjusting, so the choice for unplayable notes never changes it).
+SectionPlan PlanFor(const Options& options, const ConversionSettings& settings, std::string_view bytes,
+                    const SongFileEncoding& encoding) {
+    SectionPlan plan;
+    if (options.keyChanges)
+        plan = OptimiseSections(LinePitchesOfBytes(bytes, encoding, settings), settings).Plan;
+    else if (options.optimise)
+        plan = WholeSong(BestOf(SweepPitches(LookedUpPitches(bytes, encoding, settings), settings)).transposition);
+    else
+        plan = WholeSong(options.transpose);
+    if (plan.empty()) plan = WholeSong(0);
+    return plan;
+}
+
+// Converts by sections and with the choice for unplayable notes: each line
+// the pass finishes goes out as UTF-8 under the same line-end rules as the
+// plain pass.
+SectionResult ConvertBySections(const Options& options, const ConversionSettings& settings, const SectionPlan& plan,
+                                std::string_view bytes, const SongFileEncoding& encoding) {
+    std::string out;
+    bool firstLine = true;
+    const auto sink = [&](std::u16string_view line) {
+        if (options.crlf && !firstLine) out += "\r\n";
+        firstLine = false;
+        AppendUtf8(out, line);
+        if (!options.crlf) out += '\n';
+        if (out.size() >= kFlushAt) WriteOut(out);
+    };
+    SectionPass pass(settings, plan, options.unplayable, true, sink);
+    const bool syllablesShown = settings.Lyrics;
+    SongByteReader reader(bytes, encoding);
+    SongRecord record;
+    TLine line;  // reused, so its syllable keeps its capacity
+    while (reader.Next(record)) {
+        line.Pitch = record.Pitch;
+        if (record.Pitch == LineBreakMark)
+            line.Syllable.clear();
+        else if (syllablesShown)
+            record.SyllableTo(line.Syllable);
+        else
+            line.Syllable.assign(record.HasTilde() ? u"~" : u"");  // unseen, it matters only for "Tilden"
+        pass.Add(line);
+    }
+    SectionResult result = pass.Finish();
+    WriteOut(out);
+    return result;
+}
+
+std::u16string TranspositionLine(std::int8_t Transposition, int templateItem) {
+    std::u16string text = u"Transponieren: " + IntToStr(Transposition);
+    if (const auto label = KeyLabel(Transposition, templateItem); !label.empty()) text += u" " + label;
+    return text + u"\n";
+}
+
 // Reads the song and writes its key text and counts (and the preview).
 int ConvertSongFile(const Options& options, const ConversionSettings& settings) {
     const auto song = OpenSong(options.file, SongSourceOptions{options.voice});
@@ -185,34 +288,45 @@ int ConvertSongFile(const Options& options, const ConversionSettings& settings) 
         return 1;
     }
 
-    // The key text goes out as UTF-8 straight from the pass, in large pieces.
-    const auto write = [](std::string& text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        text.clear();
-    };
-    constexpr std::size_t kFlushAt = std::size_t{1} << 17;
-    std::int8_t Transposition = options.transpose;
-    // With --optimise the song is read once: the sweep takes its pitches,
-    // the key text its packed records (syllables stay in the file's bytes,
-    // so a large song needs little memory).
-    std::optional<PackedSong> packed;
-    if (options.optimise) {
-        packed.emplace(songBytes, encoding, settings);
-        Transposition = BestOf(SweepPitches(packed->LookedUpPitches(), settings)).transposition;
+    std::int8_t Transposition = options.transpose;  // the first section's
+    std::u16string report;
+    if (options.keyChanges || options.unplayable != UnplayableChoice::X) {
+        const SectionPlan plan = PlanFor(options, settings, songBytes, encoding);
+        const SectionResult result = ConvertBySections(options, settings, plan, songBytes, encoding);
+        Transposition = plan.front().Transposition;
+        report = TranspositionLine(Transposition, options.templateItem);
+        report += u"Unspielbare Noten: " + IntToStr(result.UnplayableCount);
+        report += u"\nOktavenwechsel: " + IntToStr(result.OctaveChangeCount) + u"\n";
+        if (options.keyChanges) {
+            report += u"Tonartwechsel: " + IntToStr(result.KeyChangeCount) + u"\n";
+            // The sections the song reached, after the first.
+            const auto reached = std::min(plan.size(), static_cast<std::size_t>(result.KeyChangeCount) + 1);
+            for (std::size_t i = 1; i < reached; ++i) report += SectionText(plan[i], options.templateItem) + u"\n";
+        }
+        if (options.unplayable != UnplayableChoice::X)
+            report += u"Angepasste Noten: " + IntToStr(result.AdjustedCount) + u"\n";
+    } else {
+        // With --optimise the song is read once: the sweep takes its
+        // pitches, the key text its packed records (syllables stay in the
+        // file's bytes, so a large song needs little memory).
+        std::optional<PackedSong> packed;
+        if (options.optimise) {
+            packed.emplace(songBytes, encoding, settings);
+            Transposition = BestOf(SweepPitches(packed->LookedUpPitches(), settings)).transposition;
+        }
+        Utf8ConversionPass pass(settings, Transposition, options.crlf);
+        if (packed)
+            packed->AddTo(pass, settings, kFlushAt, WriteOut);
+        else
+            AddSongBytes(pass, songBytes, encoding, settings, kFlushAt, WriteOut);
+        const ConversionResult result = pass.Finish();
+        WriteOut(pass.Output());
+        report = TranspositionLine(Transposition, options.templateItem);
+        report += u"Unspielbare Noten: " + IntToStr(result.UnplayableCount);
+        report += u"\nOktavenwechsel: " + IntToStr(result.OctaveChangeCount) + u"\n";
     }
-    Utf8ConversionPass pass(settings, Transposition, options.crlf);
-    if (packed)
-        packed->AddTo(pass, settings, kFlushAt, write);
-    else
-        AddSongBytes(pass, songBytes, encoding, settings, kFlushAt, write);
-    const ConversionResult result = pass.Finish();
-    write(pass.Output());
-
-    std::u16string report = u"Transponieren: " + IntToStr(Transposition);
-    if (const auto label = KeyLabel(Transposition, options.templateItem); !label.empty()) report += u" " + label;
-    report += u"\nUnspielbare Noten: " + IntToStr(result.UnplayableCount);
-    report += u"\nOktavenwechsel: " + IntToStr(result.OctaveChangeCount) + u"\n";
     WriteUtf16(stderr, report);
+    // The preview plays the whole song at the first section's transposition.
     if (options.wav)
         if (const auto error = WritePreviewWav(songBytes, settings, Transposition, *options.wav); !error.empty()) {
             WriteUtf16(stderr, ErrorBoxText(error) + u"\n");

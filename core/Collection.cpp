@@ -18,7 +18,7 @@ namespace {
 struct RankedSongText {
     std::u16string artist, title;
     bool hasArtist = false, hasTitle = false;
-    std::vector<std::int8_t> pitches;  // looked-up notes in song order
+    LinePitches song;  // looked-up notes in song order, and where lines end
 };
 
 // The text after a header tag such as "#TITLE:" (tag in any case), spaces
@@ -53,10 +53,33 @@ RankedSongText ReadRankedSong(std::string_view songBytes, const SongFileEncoding
             if (!song.hasTitle) song.hasTitle = HeaderValue(line, u"#TITLE:", song.title);
             return;
         }
-        if (const auto record = ReadSongLine(line); record && IsLookedUp(*record, lookupRule))
-            song.pitches.push_back(record->Pitch);
+        const auto record = ReadSongLine(line);
+        if (!record) return;
+        if (record->Pitch == LineBreakMark)
+            song.song.Ends.push_back(static_cast<std::uint32_t>(song.song.Pitches.size()));
+        else if (IsLookedUp(*record, lookupRule))
+            song.song.Pitches.push_back(record->Pitch);
     });
+    song.song.Ends.push_back(static_cast<std::uint32_t>(song.song.Pitches.size()));
     return song;
+}
+
+// The counts of a plan converted with a choice for unplayable notes: only
+// the pitches and line breaks matter, as nothing is shown.
+SectionResult CountWithChoice(const LinePitches& song, const ConversionSettings& settings, const SectionPlan& plan,
+                              UnplayableChoice choice) {
+    SectionPass pass(settings, plan, choice, false);
+    TLine note, lineBreak;
+    lineBreak.Pitch = LineBreakMark;
+    std::size_t next = 0;
+    for (std::size_t line = 0; line < song.Ends.size(); ++line) {
+        if (line > 0) pass.Add(lineBreak);
+        for (; next < song.Ends[line]; ++next) {
+            note.Pitch = song.Pitches[next];
+            pass.Add(note);
+        }
+    }
+    return pass.Finish();
 }
 
 std::u16string FileNameOf(std::u16string_view path) {
@@ -177,20 +200,41 @@ SongRanking SongRanker::Rank(std::string_view fileBytes, std::u16string_view pat
         ranking.error = ErrorBoxText(FileUtf8ErrorMessage(shownPath));
         return ranking;
     }
-    const RankedSongText song = ReadRankedSong(songBytes, encoding, options_.tildes);
+    const RankedSongText read = ReadRankedSong(songBytes, encoding, options_.tildes);
+    const LinePitches& song = read.song;
     for (std::size_t k = 0; k < templates_.size(); ++k) {
-        const SweepBest best = BestOf(SweepPitches(song.pitches, settings_[k]));
+        const ConversionSettings& settings = settings_[k];
         RankRow row;
         row.path = path;
-        row.artist = song.artist;
-        row.title = song.title;
+        row.artist = read.artist;
+        row.title = read.title;
         row.templateItem = templates_[k];
-        row.notes = static_cast<int>(song.pitches.size());
-        row.transposition = best.transposition;
-        const std::u16string label = KeyLabel(best.transposition, templates_[k]);
+        row.notes = static_cast<int>(song.Pitches.size());
+        SectionPlan plan;
+        if (options_.keyChanges) {
+            PlanBest best = OptimiseSections(song, settings);
+            plan = std::move(best.Plan);
+            row.unplayable = best.Counts.UnplayableCount;
+            row.octaveChanges = best.Counts.OctaveChangeCount;
+            row.keyChanges = best.Counts.KeyChangeCount;
+        } else {
+            const SweepBest best = BestOf(SweepPitches(song.Pitches, settings));
+            plan = WholeSong(best.transposition);
+            row.unplayable = best.counts.UnplayableCount;
+            row.octaveChanges = best.counts.OctaveChangeCount;
+        }
+        if (plan.empty()) plan = WholeSong(0);
+        // The optimisers pick by the notes before adjusting; the counts
+        // shown are those after.
+        if (options_.unplayable != UnplayableChoice::X) {
+            const SectionResult adjusted = CountWithChoice(song, settings, plan, options_.unplayable);
+            row.unplayable = adjusted.UnplayableCount;
+            row.octaveChanges = adjusted.OctaveChangeCount;
+            row.adjusted = adjusted.AdjustedCount;
+        }
+        row.transposition = plan.front().Transposition;
+        const std::u16string label = KeyLabel(plan.front().Transposition, templates_[k]);
         if (label.size() > 2) row.key = label.substr(1, label.size() - 2);
-        row.unplayable = best.counts.UnplayableCount;
-        row.octaveChanges = best.counts.OctaveChangeCount;
         ranking.rows.push_back(std::move(row));
     }
     return ranking;
@@ -212,6 +256,8 @@ bool PathTextLess(std::u16string_view a, std::u16string_view b) {
 
 bool RankLess(const RankRow& a, const RankRow& b) {
     if (a.unplayable != b.unplayable) return a.unplayable < b.unplayable;
+    if (a.adjusted != b.adjusted) return a.adjusted < b.adjusted;
+    if (a.keyChanges != b.keyChanges) return a.keyChanges < b.keyChanges;
     if (a.octaveChanges != b.octaveChanges) return a.octaveChanges < b.octaveChanges;
     if (a.path != b.path) return PathTextLess(a.path, b.path);
     return a.templateItem < b.templateItem;
@@ -219,8 +265,21 @@ bool RankLess(const RankRow& a, const RankRow& b) {
 
 void SortRows(std::vector<RankRow>& rows) { std::stable_sort(rows.begin(), rows.end(), RankLess); }
 
+std::vector<RankColumn> RankColumnsFor(const ScanOptions& options) {
+    std::vector<RankColumn> columns;
+    for (const RankColumn column : RankColumns) {
+        columns.push_back(column);
+        if (column != RankColumn::Unplayable) continue;
+        if (options.unplayable != UnplayableChoice::X) columns.push_back(RankColumn::Adjusted);
+        if (options.keyChanges) columns.push_back(RankColumn::KeyChanges);
+    }
+    return columns;
+}
+
 std::u16string_view ColumnHeading(RankColumn column) {
     switch (column) {
+    case RankColumn::Adjusted: return u"Angepasst";
+    case RankColumn::KeyChanges: return u"Tonartwechsel";
     case RankColumn::Playable: return u"Spielbar";
     case RankColumn::Unplayable: return u"Unspielbar";
     case RankColumn::OctaveChanges: return u"Oktavenwechsel";
@@ -239,6 +298,8 @@ bool IsNumericColumn(RankColumn column) {
     switch (column) {
     case RankColumn::Playable:
     case RankColumn::Unplayable:
+    case RankColumn::Adjusted:
+    case RankColumn::KeyChanges:
     case RankColumn::OctaveChanges:
     case RankColumn::Transposition:
     case RankColumn::Notes: return true;
@@ -258,6 +319,8 @@ std::u16string CellText(const RankRow& row, RankColumn column) {
     case RankColumn::Playable: return PlayableShareText(row);
     case RankColumn::Unplayable: return Number(row.unplayable);
     case RankColumn::OctaveChanges: return Number(row.octaveChanges);
+    case RankColumn::Adjusted: return Number(row.adjusted);
+    case RankColumn::KeyChanges: return Number(row.keyChanges);
     case RankColumn::Template:
         return row.templateItem >= 0 && row.templateItem < TemplateItemCount
                    ? std::u16string(TemplateItemTexts[static_cast<std::size_t>(row.templateItem)])
@@ -285,32 +348,35 @@ std::u16string OneLine(std::u16string_view text) {
     return line;
 }
 
-std::string TableText(const std::vector<RankRow>& rows) {
-    std::vector<std::array<std::u16string, RankColumnCount>> cells;
+std::string TableText(const std::vector<RankRow>& rows, const ScanOptions& options) {
+    const std::vector<RankColumn> columns = RankColumnsFor(options);
+    const std::size_t count = columns.size();
+    std::vector<std::vector<std::u16string>> cells;
     cells.reserve(rows.size() + 1);
-    std::array<std::u16string, RankColumnCount> heading;
-    for (int c = 0; c < RankColumnCount; ++c) heading[c] = ColumnHeading(RankColumns[c]);
-    cells.push_back(heading);
+    std::vector<std::u16string> heading;
+    for (const RankColumn column : columns) heading.emplace_back(ColumnHeading(column));
+    cells.push_back(std::move(heading));
     for (const auto& row : rows) {
-        std::array<std::u16string, RankColumnCount> line;
-        for (int c = 0; c < RankColumnCount; ++c) line[c] = OneLine(CellText(row, RankColumns[c]));
+        std::vector<std::u16string> line;
+        line.reserve(count);
+        for (const RankColumn column : columns) line.push_back(OneLine(CellText(row, column)));
         cells.push_back(std::move(line));
     }
-    std::array<int, RankColumnCount> widths{};
+    std::vector<int> widths(count, 0);
     for (const auto& line : cells)
-        for (int c = 0; c < RankColumnCount; ++c) widths[c] = std::max(widths[c], DisplayWidth(line[c]));
+        for (std::size_t c = 0; c < count; ++c) widths[c] = std::max(widths[c], DisplayWidth(line[c]));
 
     std::string out;
     for (const auto& line : cells) {
         std::u16string text;
-        for (int c = 0; c < RankColumnCount; ++c) {
+        for (std::size_t c = 0; c < count; ++c) {
             const auto pad = std::u16string(static_cast<std::size_t>(widths[c] - DisplayWidth(line[c])), u' ');
             if (c > 0) text += u"  ";
-            if (IsNumericColumn(RankColumns[c])) {
+            if (IsNumericColumn(columns[c])) {
                 text += pad + line[c];
             } else {
                 text += line[c];
-                if (c + 1 < RankColumnCount) text += pad;
+                if (c + 1 < count) text += pad;
             }
         }
         text.erase(text.find_last_not_of(u' ') + 1);
@@ -320,8 +386,12 @@ std::string TableText(const std::vector<RankRow>& rows) {
     return out;
 }
 
-std::string CsvText(const std::vector<RankRow>& rows) {
-    std::string out = "path,artist,title,template,notes,transposition,key,unplayable,octave_changes\n";
+std::string CsvText(const std::vector<RankRow>& rows, const ScanOptions& options) {
+    const bool adjusted = options.unplayable != UnplayableChoice::X;
+    std::string out = "path,artist,title,template,notes,transposition,key,unplayable,octave_changes";
+    if (options.keyChanges) out += ",key_changes";
+    if (adjusted) out += ",adjusted";
+    out += '\n';
     for (const auto& row : rows) {
         AppendCsvField(out, row.path);
         out += ',';
@@ -331,12 +401,15 @@ std::string CsvText(const std::vector<RankRow>& rows) {
         out += ',' + std::to_string(row.templateItem) + ',' + std::to_string(row.notes) + ',' +
                std::to_string(row.transposition) + ',';
         AppendCsvField(out, row.key);
-        out += ',' + std::to_string(row.unplayable) + ',' + std::to_string(row.octaveChanges) + '\n';
+        out += ',' + std::to_string(row.unplayable) + ',' + std::to_string(row.octaveChanges);
+        if (options.keyChanges) out += ',' + std::to_string(row.keyChanges);
+        if (adjusted) out += ',' + std::to_string(row.adjusted);
+        out += '\n';
     }
     return out;
 }
 
-std::string JsonText(const std::vector<RankRow>& rows) {
+std::string JsonText(const std::vector<RankRow>& rows, const ScanOptions& options) {
     if (rows.empty()) return "[]\n";
     std::string out = "[\n";
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -351,7 +424,10 @@ std::string JsonText(const std::vector<RankRow>& rows) {
                ", \"transposition\": " + std::to_string(row.transposition) + ", \"key\": ";
         AppendJsonString(out, row.key);
         out += ", \"unplayable\": " + std::to_string(row.unplayable) +
-               ", \"octave_changes\": " + std::to_string(row.octaveChanges) + "}";
+               ", \"octave_changes\": " + std::to_string(row.octaveChanges);
+        if (options.keyChanges) out += ", \"key_changes\": " + std::to_string(row.keyChanges);
+        if (options.unplayable != UnplayableChoice::X) out += ", \"adjusted\": " + std::to_string(row.adjusted);
+        out += "}";
         out += i + 1 < rows.size() ? ",\n" : "\n";
     }
     out += "]\n";

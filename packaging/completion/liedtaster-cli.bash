@@ -27,6 +27,10 @@ _liedtaster_cli() {
         COMPREPLY=($(compgen -W 'table csv json' -- "$cur"))
         return
         ;;
+    --unplayable)
+        COMPREPLY=($(compgen -W 'x down up near' -- "$cur"))
+        return
+        ;;
     --wav)
         _filedir '@(wav|WAV)'
         return
@@ -41,11 +45,11 @@ _liedtaster_cli() {
         local options
         case $mode in
         single)
-            options='--template --keys --transpose --optimise --no-octave-switch --no-lyrics --no-tildes
-                     --crlf --wav --voice --help'
+            options='--template --keys --transpose --optimise --key-changes --unplayable --no-octave-switch
+                     --no-lyrics --no-tildes --crlf --wav --voice --help'
             ((cword == 1)) && options+=' --version'
             ;;
-        scan) options='--template --no-octave-switch --no-tildes --format --jobs --help' ;;
+        scan) options='--template --no-octave-switch --no-tildes --key-changes --unplayable --format --jobs --help' ;;
         voices) options='--help' ;;
         ultrastar) options='--voice --crlf --help' ;;
         esac

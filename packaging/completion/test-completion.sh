@@ -57,4 +57,8 @@ expect '' liedtaster-cli --optimise --vers
 expect '--crlf --help --voice ' liedtaster-cli ultrastar --
 expect '--format ' liedtaster-cli scan --fo
 expect '' liedtaster-cli --transpose ''
+expect 'down near up x ' liedtaster-cli --optimise --unplayable ''
+expect 'near ' liedtaster-cli scan --unplayable=n
+expect '--key-changes --keys ' liedtaster-cli --optimise --key
+expect '--key-changes ' liedtaster-cli scan --key
 exit "$failed"

@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "CliFixture.h"
+#include "IntegerText.h"
+#include "KeyChanges.h"
+#include "KeyLayouts.h"
+#include "SongBytes.h"
+#include "TextFile.h"
+#include "Transposition.h"
 
 using namespace cli_testing;
 namespace fs = std::filesystem;
@@ -281,6 +287,179 @@ TEST_F(Cli, RealSongs) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err, "Transponieren: 9 (Es-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 27\n");
     EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "591112333" + Spaces(32) + "OChristmastree,OChristmastree");
+}
+
+// Two lines in C major, two in F sharp major: one transposition leaves six
+// notes unplayable, a key change at the third line none.
+const std::string kModulating =
+    "#TITLE:Tonleiter\n"
+    ": 0 2 0 do\n: 2 2 2 re\n: 4 2 4 mi\n: 6 2 5 fa\n- 8\n"
+    ": 8 2 7 sol\n: 10 2 9 la\n: 12 2 11 ti\n: 14 2 12 do\n- 16\n"
+    ": 16 2 6 do\n: 18 2 8 re\n: 20 2 10 mi\n: 22 2 11 fa\n- 24\n"
+    ": 24 2 13 sol\n: 26 2 15 la\n: 28 2 17 ti\n: 30 2 18 do\nE\n";
+
+TEST_F(Cli, KeyChangesPutAModulatingSongOnTheKeys) {
+    const auto song = File("wechsel.txt", kModulating);
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {{"--optimise"}, "XXX87\nXX94X\n1234\n56791\n",
+         "Transponieren: -6 (Fis-Dur)\nUnspielbare Noten: 6\nOktavenwechsel: 3\n"},
+        // Ties between octaves go to the lower transposition.
+        {{"--optimise", "--key-changes"}, "81234\n56791\n1234\n56791\n",
+         "Transponieren: -12 (C-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 3\nTonartwechsel: 1\n"
+         "Zeile 3: -6 (Fis-Dur)\n"},
+        // The sweep still picks by the notes before adjusting.
+        {{"--optimise", "--unplayable", "near"}, "84567\n91244\n1234\n56791\n",
+         "Transponieren: -6 (Fis-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 3\nAngepasste Noten: 6\n"},
+        {{"--optimise", "--key-changes", "--unplayable=down", "--template", "4"}, "1234\n5678\n1234\n5678\n",
+         "Transponieren: 0\nUnspielbare Noten: 0\nOktavenwechsel: 0\nTonartwechsel: 1\nZeile 3: -6\n"
+         "Angepasste Noten: 0\n"},
+        {{"--transpose", "0"}, "1234\n56791\nXXX87\nXX94X\n",
+         "Transponieren: 0 (C-Dur)\nUnspielbare Noten: 6\nOktavenwechsel: 3\n"},
+        {{"--transpose", "0", "--unplayable", "down"}, "1234\n56791\n84567\n91244\n",
+         "Transponieren: 0 (C-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 3\nAngepasste Noten: 6\n"},
+        {{"--transpose", "0", "--unplayable", "up"}, "1234\n56791\n85677\n92345\n",
+         "Transponieren: 0 (C-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 3\nAngepasste Noten: 6\n"},
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        args.insert(args.end(), {"--no-lyrics", song.string()});
+        const auto run = Exec(args);
+        EXPECT_EQ(run.exitCode, 0) << testing::PrintToString(c.args);
+        EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.args);
+        EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.args);
+    }
+}
+
+// A reproducible melody wandering over five octaves with tildes, non-ASCII
+// syllables and line breaks, that keeps notes off any one key.
+std::string WanderingSong(unsigned seed, int notes) {
+    std::string song = "#TITLE:Wanderer\n";
+    int pitch = 0;
+    for (int i = 0; i < notes; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        pitch = std::clamp(pitch + static_cast<int>((seed >> 16) % 11) - 5, -30, 30);
+        song += ": " + std::to_string(i) + " 1 " + std::to_string(pitch) +
+                (i % 5 == 0 ? " ~\n" : i % 3 == 0 ? " gr\xC3\xBC\n" : " la \n");
+        if (i % 6 == 5) song += "- " + std::to_string(i + 1) + "\n";
+    }
+    return song;
+}
+
+struct SectionRun {
+    int templateItem = 0;
+    bool keyChanges = false;
+    liedtaster::UnplayableChoice choice = liedtaster::UnplayableChoice::X;
+    bool lyrics = true, tildes = true, octaveSwitch = true, crlf = false;
+};
+
+// What the window's output box and counts show for the run, from the song
+// box's lines, with the command line's line ends.
+RunResult Reference(const std::string& bytes, const SectionRun& run) {
+    using namespace liedtaster;
+    const TSongLines song = ReadSongBytes(bytes, DetectSongFileEncoding(bytes));
+    ConversionSettings settings;
+    settings.Layout = *LayoutOfItem(run.templateItem);
+    settings.Tables = ReadKeyBoxes(KeyBoxesAfterChoosing(run.templateItem));
+    settings.Lyrics = run.lyrics;
+    settings.Tildes = run.tildes;
+    settings.OctaveSwitch = run.octaveSwitch;
+    settings.TemplateItem = run.templateItem;
+    const SectionPlan plan = run.keyChanges ? OptimiseSections(song, settings).Plan
+                                            : WholeSong(BestOf(SweepLiteral(song, settings)).transposition);
+    const SectionResult shown = ConvertSections(song, settings, plan, run.choice, true);
+    RunResult expected;
+    expected.exitCode = 0;
+    expected.out = Utf16ToUtf8(shown.OutputText);
+    if (!run.crlf) {
+        for (std::size_t at; (at = expected.out.find("\r\n")) != std::string::npos;) expected.out.replace(at, 2, "\n");
+        expected.out += "\n";
+    }
+    std::u16string err = u"Transponieren: " + IntToStr(plan.front().Transposition);
+    if (const auto label = KeyLabel(plan.front().Transposition, run.templateItem); !label.empty()) err += u" " + label;
+    err += u"\nUnspielbare Noten: " + IntToStr(shown.UnplayableCount) + u"\nOktavenwechsel: " +
+           IntToStr(shown.OctaveChangeCount) + u"\n";
+    if (run.keyChanges) {
+        err += u"Tonartwechsel: " + IntToStr(static_cast<std::int32_t>(plan.size() - 1)) + u"\n";
+        for (std::size_t i = 1; i < plan.size(); ++i) err += SectionText(plan[i], run.templateItem) + u"\n";
+    }
+    if (run.choice != UnplayableChoice::X) err += u"Angepasste Noten: " + IntToStr(shown.AdjustedCount) + u"\n";
+    expected.err = Utf16ToUtf8(err);
+    return expected;
+}
+
+// The key text straight from the file's bytes equals the window's, line
+// ends and all, for every choice and option.
+TEST_F(Cli, SectionsAndChoicesGiveTheWindowsText) {
+    using liedtaster::UnplayableChoice;
+    const std::pair<const char*, std::string> songs[] = {
+        {"modulating", kModulating},
+        {"wandering", WanderingSong(7, 400)},
+        {"utf16le", "\xFF\xFE:\0 \0" "0\0 \0" "1\0 \0" "3\0 \0\xFC\0\r\0\n\0-\0\r\0\n\0:\0 \0" "1\0 \0" "1\0 \0"
+                    "4\0 \0" "1\0 \0\x3D\xD8"s},  // ends in half a surrogate pair
+        {"empty", ""},
+        {"ends with a break", ": 0 1 1 a\n- 1\n"},
+    };
+    const SectionRun runs[] = {
+        {0, true, UnplayableChoice::X},
+        {0, true, UnplayableChoice::Near, true, true, true, true},
+        {1, false, UnplayableChoice::Down, false},
+        {2, true, UnplayableChoice::Up, true, false},
+        {3, true, UnplayableChoice::Near, true, true, false},
+        {4, false, UnplayableChoice::Near, true, true, false, true},
+        {4, true, UnplayableChoice::Up},
+    };
+    for (const auto& [name, bytes] : songs) {
+        const auto song = File("lied.txt", bytes);
+        for (const auto& run : runs) {
+            std::vector<std::string> args = {"--optimise", "--template", std::to_string(run.templateItem)};
+            if (run.keyChanges) args.push_back("--key-changes");
+            args.insert(args.end(), {"--unplayable", std::string(liedtaster::UnplayableChoiceName(run.choice))});
+            if (!run.lyrics) args.push_back("--no-lyrics");
+            if (!run.tildes) args.push_back("--no-tildes");
+            if (!run.octaveSwitch) args.push_back("--no-octave-switch");
+            if (run.crlf) args.push_back("--crlf");
+            args.push_back(song.string());
+            const auto got = Exec(args);
+            const auto expected = Reference(bytes, run);
+            EXPECT_EQ(got.exitCode, 0) << name << " " << testing::PrintToString(args);
+            EXPECT_EQ(got.out, expected.out) << name << " " << testing::PrintToString(args);
+            EXPECT_EQ(got.err, expected.err) << name << " " << testing::PrintToString(args);
+        }
+    }
+}
+
+TEST_F(Cli, KeyChangeAndChoiceArgumentErrors) {
+    const auto song = File("one.txt", ": 0 1 1 a\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--key-changes"}, "liedtaster-cli: --key-changes geht nur mit --optimise\n"},
+        {{"--key-changes", "--transpose", "3"}, "liedtaster-cli: --key-changes geht nur mit --optimise\n"},
+        {{"--optimise", "--key-changes=1"}, "liedtaster-cli: --key-changes nimmt keinen Wert\n"},
+        {{"--unplayable", "X"}, "liedtaster-cli: --unplayable: \"X\" ist keines von x, down, up, near\n"},
+        {{"--unplayable", "nah"}, "liedtaster-cli: --unplayable: \"nah\" ist keines von x, down, up, near\n"},
+        {{"--unplayable="}, "liedtaster-cli: --unplayable: \"\" ist keines von x, down, up, near\n"},
+        {{"--unplayable"}, "liedtaster-cli: --unplayable braucht einen Wert\n"},
+    };
+    for (const auto& c : cases) {
+        auto args = c.args;
+        if (args.back() != "--unplayable") args.push_back(song.string());
+        const auto run = Exec(args);
+        EXPECT_EQ(run.exitCode, 2) << testing::PrintToString(c.args);
+        EXPECT_EQ(run.out, "") << testing::PrintToString(c.args);
+        EXPECT_EQ(run.err.rfind(c.message + "\nAufruf: liedtaster-cli", 0), 0u) << run.err;
+    }
+    // The last of a repeated choice counts; "x" is the plain conversion.
+    const auto plain = Exec({"--optimise", song.string()});
+    const auto chosen = Exec({"--optimise", "--unplayable", "near", "--unplayable", "x", song.string()});
+    EXPECT_EQ(chosen.out, plain.out);
+    EXPECT_EQ(chosen.err, plain.err);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "Conversion.h"
 #include "GeneratedSong.h"
+#include "KeyChanges.h"
 #include "SongBytes.h"
 #include "TextFile.h"
 #include "Transposition.h"
@@ -64,6 +65,31 @@ void BM_SweepVariant(benchmark::State& state, SweepVariant variant) {
     const auto pitches = Pitches(settings);
     for (auto _ : state) benchmark::DoNotOptimize(SweepPitchesWith(variant, pitches, settings));
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(pitches.size()) * 256);
+}
+
+// Key changes between lines: the dynamic programme against the sweep above,
+// and what "Optimieren" does in the window either way (choose, then convert
+// with display).
+void BM_OptimiseSections(benchmark::State& state) {
+    const auto settings = Settings(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(OptimiseSections(Song(), settings));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(Song().size()) * 256);
+}
+
+void BM_WindowOptimise(benchmark::State& state) {
+    const auto settings = Settings(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const auto best = BestOf(Sweep(Song(), settings));
+        benchmark::DoNotOptimize(Convert(Song(), settings, best.transposition, true));
+    }
+}
+
+void BM_WindowOptimiseSections(benchmark::State& state) {
+    const auto settings = Settings(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const auto best = OptimiseSections(Song(), settings);
+        benchmark::DoNotOptimize(ConvertSections(Song(), settings, best.Plan, UnplayableChoice::X, true));
+    }
 }
 
 void BM_ConvertWithDisplay(benchmark::State& state) {
@@ -145,6 +171,9 @@ const bool kVariantsRegistered = [] {
 
 BENCHMARK(BM_SweepLiteral)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sweep)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimiseSections)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowOptimise)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowOptimiseSections)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertWithDisplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSongDecoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSongBytes)->Unit(benchmark::kMillisecond);

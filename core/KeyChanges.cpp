@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "IntegerText.h"
@@ -120,57 +121,6 @@ StepTable MakeStepTable(const ConversionSettings& settings) {
     return t;
 }
 
-// The order plans are ranked in: cost, then key changes, then octave changes.
-struct Rank {
-    std::int64_t cost = 0;
-    std::int64_t keyChanges = 0;
-    std::int64_t octaveChanges = 0;
-    auto operator<=>(const Rank&) const = default;
-};
-
-// What one line does under every transposition from every start octave.
-struct LineTable {
-    std::array<std::int32_t, 256> unplayable{};
-    std::array<std::array<std::int32_t, 256>, 3> changes{};
-    std::array<std::array<std::uint8_t, 256>, 3> end{};
-};
-
-void FillLineTable(const StepTable& steps, std::span<const std::int8_t> pitches, LineTable& line) {
-    const int octaves = steps.octaves;
-    for (int j = 0; j < 256; ++j) {
-        std::int32_t unplayable = 0;
-        std::array<std::int32_t, 3> changes{};
-        std::array<std::uint8_t, 3> octave{0, 1, 2};
-        std::size_t i = 0;
-        // From different start octaves the passes meet at the first key that
-        // only one octave has; from there one pass stands for all.
-        bool met = octaves == 1;
-        for (; i < pitches.size() && !met; ++i) {
-            const auto target = static_cast<std::uint8_t>(pitches[i] + j - 128);
-            for (int s = 0; s < octaves; ++s) {
-                const std::uint8_t step = steps.step[octave[s]][target];
-                changes[s] += step & 3;
-                octave[s] = static_cast<std::uint8_t>((step >> 2) & 3);
-            }
-            unplayable += steps.step[0][target] >> 7;  // a key exists or not, from any octave
-            met = octave[0] == octave[1] && (octaves == 2 || octave[1] == octave[2]);
-        }
-        std::int32_t rest = 0;
-        std::uint8_t o = octave[0];
-        for (; i < pitches.size(); ++i) {
-            const std::uint8_t step = steps.step[o][static_cast<std::uint8_t>(pitches[i] + j - 128)];
-            rest += step & 3;
-            unplayable += step >> 7;
-            o = static_cast<std::uint8_t>((step >> 2) & 3);
-        }
-        line.unplayable[static_cast<std::size_t>(j)] = unplayable;
-        for (int s = 0; s < octaves; ++s) {
-            line.changes[static_cast<std::size_t>(s)][static_cast<std::size_t>(j)] = changes[static_cast<std::size_t>(s)] + rest;
-            line.end[static_cast<std::size_t>(s)][static_cast<std::size_t>(j)] = met ? o : octave[static_cast<std::size_t>(s)];
-        }
-    }
-}
-
 // The end octave and counts of one line from one start octave.
 struct LineRun {
     std::int32_t unplayable = 0, changes = 0;
@@ -197,6 +147,350 @@ std::span<const std::int8_t> PitchesOfLine(const LinePitches& song, std::size_t 
 void Extend(SectionPlan& plan, std::int32_t line, std::int8_t t) {
     if (plan.empty() || plan.back().Transposition != t) plan.push_back({line, t});
 }
+
+// The order plans are ranked in: cost, then key changes, then octave changes.
+struct Rank {
+    std::int64_t cost = 0;
+    std::int64_t keyChanges = 0;
+    std::int64_t octaveChanges = 0;
+    auto operator<=>(const Rank&) const = default;
+    Rank operator+(const Rank& o) const { return {cost + o.cost, keyChanges + o.keyChanges, octaveChanges + o.octaveChanges}; }
+};
+
+// The same ranks packed into one integer (cost in bits 42-63, key changes
+// in bits 21-41, octave changes in bits 0-20), compared and added as
+// integers, for songs whose totals fit (PackedFits): the vector units then
+// handle four or eight at a time.
+using Packed = std::uint64_t;
+constexpr int kKeyChangeShift = 21, kCostShift = 42;
+
+bool PackedFits(const LinePitches& song) {
+    const std::uint64_t notes = song.Pitches.size(), lines = song.Ends.size();
+    return notes + KeyChangeCost * lines < (std::uint64_t{1} << 20) && 2 * notes < (std::uint64_t{1} << 21);
+}
+
+struct PackedRanks {
+    using Type = Packed;
+    static constexpr Packed kNever = Packed{1} << 62;  // above every rank that fits, with room to add to it
+    static constexpr Packed kChange = Packed{KeyChangeCost} << kCostShift | Packed{1} << kKeyChangeShift;
+    static Packed Line(std::uint32_t unplayable, std::uint32_t changes) {
+        return Packed{unplayable} << kCostShift | changes;
+    }
+    static Rank Unpack(Packed p) {
+        return {static_cast<std::int64_t>(p >> kCostShift),
+                static_cast<std::int64_t>(p >> kKeyChangeShift & ((Packed{1} << 21) - 1)),
+                static_cast<std::int64_t>(p & ((Packed{1} << 21) - 1))};
+    }
+    typedef std::int64_t V __attribute__((vector_size(32)));
+    typedef std::uint8_t Bytes __attribute__((vector_size(4)));
+    typedef std::uint32_t Words __attribute__((vector_size(16)));
+    static int Lowest(const Packed (&ranks)[256]) {
+        V low;
+        std::memcpy(&low, ranks, sizeof low);
+        for (int j = 4; j < 256; j += 4) {
+            V v;
+            std::memcpy(&v, ranks + j, sizeof v);
+            low = v < low ? v : low;
+        }
+        std::int64_t lowest = low[0];
+        for (int k = 1; k < 4; ++k) lowest = low[k] < lowest ? low[k] : lowest;
+        int j = 0;
+        while (static_cast<std::int64_t>(ranks[j]) != lowest) ++j;
+        return j;
+    }
+    static void Rest(const Packed (&next)[3][256], const Packed (&change)[3], const std::uint8_t (&to)[3],
+                     const std::uint8_t* end, int s, std::uint8_t* bits, Packed* rest) {
+        const V change0 = V{} + static_cast<std::int64_t>(change[0]), change1 = V{} + static_cast<std::int64_t>(change[1]),
+                change2 = V{} + static_cast<std::int64_t>(change[2]);
+        const V to0 = V{} + to[0], to1 = V{} + to[1], to2 = V{} + to[2];
+        V lane = {0, 1, 2, 3};
+        for (int j = 0; j < 256; j += 4, lane += 4) {
+            Bytes e8;
+            std::memcpy(&e8, end + j, 4);
+            const V e = __builtin_convertvector(e8, V);
+            const V is0 = e == 0, is1 = e == 1, is2 = ~(is0 | is1);
+            V n0, n1, n2;
+            std::memcpy(&n0, next[0] + j, sizeof n0);
+            std::memcpy(&n1, next[1] + j, sizeof n1);
+            std::memcpy(&n2, next[2] + j, sizeof n2);
+            const V stay = (n0 & is0) | (n1 & is1) | (n2 & is2);
+            const V other = (change0 & is0) | (change1 & is1) | (change2 & is2);
+            const V target = (to0 & is0) | (to1 & is1) | (to2 & is2);
+            const V switches = (other < stay) | ((other == stay) & (target < lane));
+            const V result = (other & switches) | (stay & ~switches);
+            std::memcpy(rest + j, &result, sizeof result);
+            const Bytes bit = __builtin_convertvector(switches & (std::int64_t{1} << s), Bytes);
+            Bytes old;
+            std::memcpy(&old, bits + j, 4);
+            old |= bit;
+            std::memcpy(bits + j, &old, 4);
+        }
+    }
+    static void Combine(const std::uint32_t* unplayable, const std::uint32_t* changes, const Packed* rest,
+                        const std::array<bool, 256>& allowed, Packed* best) {
+        for (int j = 0; j < 256; ++j) {
+            const Packed mask = Packed{0} - Packed{allowed[static_cast<std::size_t>(j)]};
+            best[j] = (((Packed{unplayable[j]} << kCostShift | changes[j]) + rest[j]) & mask) | (kNever & ~mask);
+        }
+    }
+};
+
+struct WideRanks {
+    using Type = Rank;
+    static constexpr Rank kNever{std::int64_t{1} << 62, 0, 0};
+    static constexpr Rank kChange{KeyChangeCost, 1, 0};
+    static Rank Line(std::uint32_t unplayable, std::uint32_t changes) { return {unplayable, 0, changes}; }
+    static Rank Unpack(const Rank& r) { return r; }
+    static int Lowest(const Rank (&ranks)[256]) {
+        int lowest = 0;
+        for (int j = 1; j < 256; ++j)
+            if (ranks[j] < ranks[lowest]) lowest = j;
+        return lowest;
+    }
+    // The best rest of the song after a line that ends in octave end[j]:
+    // staying in its key or changing to the best next one; on equal ranks
+    // the lower transposition of the next line. Bit s of bits is set where
+    // it changes.
+    static void Rest(const Rank (&next)[3][256], const Rank (&change)[3], const std::uint8_t (&to)[3],
+                     const std::uint8_t* end, int s, std::uint8_t* bits, Rank* rest) {
+        for (int j = 0; j < 256; ++j) {
+            const std::uint8_t e = end[j];
+            const Rank& stay = next[e][j];
+            const bool switches = change[e] < stay || (change[e] == stay && to[e] < j);
+            bits[j] = static_cast<std::uint8_t>(bits[j] | (static_cast<int>(switches) << s));
+            rest[j] = switches ? change[e] : stay;
+        }
+    }
+    // The line's own rank added to the rest; lanes not tried never win.
+    static void Combine(const std::uint32_t* unplayable, const std::uint32_t* changes, const Rank* rest,
+                        const std::array<bool, 256>& allowed, Rank* best) {
+        for (int j = 0; j < 256; ++j)
+            best[j] = allowed[static_cast<std::size_t>(j)] ? Line(unplayable[j], changes[j]) + rest[j] : kNever;
+    }
+};
+
+// The steps laid out for 256 lanes, lane j for transposition j - 128: a
+// note of pitch p reads entries p + 128 + j of a table stored twice, so
+// every note reads 256 bytes in a row. Octaves are held as 0, 4 and 8.
+struct LaneSteps {
+    alignas(64) std::uint8_t step[3][512];
+    int octaves;
+    std::uint8_t start;
+};
+
+LaneSteps MakeLaneSteps(const StepTable& steps) {
+    LaneSteps t{};
+    for (int octave = 0; octave < 3; ++octave)
+        for (int b = 0; b < 512; ++b)
+            t.step[octave][b] = octave < steps.octaves ? steps.step[static_cast<std::size_t>(octave)][static_cast<std::size_t>(b & 0xFF)]
+                                                       : std::uint8_t{0x08};
+    t.octaves = steps.octaves;
+    t.start = steps.startOctave;
+    return t;
+}
+
+// What one line does under every transposition from every start octave.
+struct LineCounts {
+    alignas(64) std::uint32_t unplayable[256];
+    alignas(64) std::uint32_t changes[3][256];
+    alignas(64) std::uint8_t end[3][256];  // 0, 1 or 2
+    bool met;  // in every lane the passes from all start octaves met
+};
+
+// 32 lanes a vector operation (two on a processor with 16-byte vectors).
+typedef std::uint8_t Lanes __attribute__((vector_size(32)));
+constexpr int kVectors = 256 / 32;
+
+[[gnu::always_inline]] inline void LoadLanes(Lanes& v, const std::uint8_t* p) { std::memcpy(&v, p, sizeof v); }
+
+[[gnu::always_inline]] inline void FillLine(const LaneSteps& t, std::span<const std::int8_t> pitches, LineCounts& out) {
+    Lanes o[3][kVectors], u8[kVectors], c8[3][kVectors];
+    Lanes zero, four, octaveBits, changeBits;
+    std::memset(&zero, 0, sizeof zero);
+    std::memset(&four, 4, sizeof four);
+    std::memset(&octaveBits, 12, sizeof octaveBits);
+    std::memset(&changeBits, 3, sizeof changeBits);
+    for (int s = 0; s < 3; ++s)
+        for (int g = 0; g < kVectors; ++g) {
+            std::memset(&o[s][g], s * 4, sizeof(Lanes));
+            c8[s][g] = zero;
+        }
+    for (int g = 0; g < kVectors; ++g) u8[g] = zero;
+    std::memset(out.unplayable, 0, sizeof out.unplayable);
+    std::memset(out.changes, 0, sizeof out.changes);
+    alignas(64) std::int32_t apart[3][256];  // changes from start octave s minus those from octave 0, once met
+    // From different start octaves the passes meet at the first key only
+    // one octave has; from there the pass from octave 0 stands for all.
+    int passes = t.octaves;
+    int batch = 0;
+    const auto flush = [&](int count) {
+        for (int g = 0; g < kVectors; ++g) {
+            alignas(32) std::uint8_t u[32];
+            std::memcpy(u, &u8[g], 32);
+            for (int k = 0; k < 32; ++k) out.unplayable[g * 32 + k] += u[k];
+            u8[g] = zero;
+            for (int s = 0; s < count; ++s) {
+                alignas(32) std::uint8_t c[32];
+                std::memcpy(c, &c8[s][g], 32);
+                for (int k = 0; k < 32; ++k) out.changes[s][g * 32 + k] += c[k];
+                c8[s][g] = zero;
+            }
+        }
+        batch = 0;
+    };
+    for (const std::int8_t pitch : pitches) {
+        const int base = (static_cast<std::uint8_t>(pitch) + 128) & 0xFF;
+        for (int g = 0; g < kVectors; ++g) {
+            // The step for each lane's octave: two masked XORs.
+            Lanes p2, x1, x0;
+            LoadLanes(p2, t.step[2] + base + g * 32);
+            LoadLanes(x1, t.step[1] + base + g * 32);
+            LoadLanes(x0, t.step[0] + base + g * 32);
+            x1 ^= p2;
+            x0 ^= p2;
+            for (int s = 0; s < passes; ++s) {
+                const Lanes step = p2 ^ (x1 & (Lanes)(o[s][g] == four)) ^ (x0 & (Lanes)(o[s][g] == zero));
+                c8[s][g] += step & changeBits;
+                o[s][g] = step & octaveBits;
+                if (s == 0) u8[g] += step >> 7;
+            }
+        }
+        if (++batch == 100) flush(passes);  // byte counters take at most 2 a note
+        if (passes > 1) {
+            Lanes differ = zero;
+            for (int g = 0; g < kVectors; ++g) {
+                differ |= o[0][g] ^ o[1][g];
+                if (t.octaves == 3) differ |= o[0][g] ^ o[2][g];
+            }
+            alignas(32) std::uint8_t d[32];
+            std::memcpy(d, &differ, 32);
+            std::uint8_t any = 0;
+            for (const std::uint8_t b : d) any |= b;
+            if (any == 0) {
+                flush(passes);
+                for (int s = 1; s < passes; ++s)
+                    for (int j = 0; j < 256; ++j)
+                        apart[s][j] = static_cast<std::int32_t>(out.changes[s][j]) - static_cast<std::int32_t>(out.changes[0][j]);
+                passes = 1;
+            }
+        }
+    }
+    const int apartFrom = passes;
+    out.met = passes == 1;
+    flush(passes);
+    for (int s = 0; s < t.octaves; ++s) {
+        alignas(32) std::uint8_t octave[256];
+        std::memcpy(octave, s >= apartFrom ? o[0] : o[s], 256);
+        for (int j = 0; j < 256; ++j) {
+            out.end[s][j] = static_cast<std::uint8_t>(octave[j] >> 2);
+            if (s >= apartFrom)
+                out.changes[s][j] = static_cast<std::uint32_t>(static_cast<std::int32_t>(out.changes[0][j]) + apart[s][j]);
+        }
+    }
+}
+
+// Backwards over the lines: best[s][j] is the best rank of the rest of the
+// song from the line at hand on, that line transposed by j - 128 and begun
+// in octave s. Per line and j, bit s of switchAfter says whether that rest
+// changes key after the line, to bestNext (the lowest of the best
+// transpositions of the next line from the octave the line ends in).
+template <typename Ranks>
+[[gnu::always_inline]] inline PlanBest OptimiseKernel(const LinePitches& song, const StepTable& steps,
+                                                      const std::array<bool, 256>& allowed) {
+    using R = typename Ranks::Type;
+    const LaneSteps lanes = MakeLaneSteps(steps);
+    const std::size_t lines = song.Ends.size();
+    const int octaves = steps.octaves;
+    struct State {
+        alignas(64) R next[3][256];
+        alignas(64) R best[3][256];
+        alignas(64) R rest[256];
+        LineCounts counts;
+    };
+    auto state = std::make_unique<State>();
+    std::vector<std::uint8_t> switchAfter(lines * 256);
+    std::vector<std::array<std::uint8_t, 3>> bestNext(lines);
+    for (std::size_t line = lines; line-- > 0;) {
+        FillLine(lanes, PitchesOfLine(song, line), state->counts);
+        const LineCounts& c = state->counts;
+        std::uint8_t* bits = switchAfter.data() + line * 256;
+        if (line + 1 == lines) {
+            for (int s = 0; s < octaves; ++s)
+                for (int j = 0; j < 256; ++j)
+                    state->best[s][j] = allowed[static_cast<std::size_t>(j)] ? Ranks::Line(c.unplayable[j], c.changes[s][j])
+                                                                             : Ranks::kNever;
+        } else {
+            R change[3];
+            std::uint8_t to[3] = {0, 0, 0};
+            for (int o = 0; o < octaves; ++o) {
+                to[o] = static_cast<std::uint8_t>(Ranks::Lowest(state->next[o]));
+                change[o] = state->next[o][to[o]] + Ranks::kChange;
+            }
+            bestNext[line] = {to[0], to[1], to[2]};
+            std::memset(bits, 0, 256);
+            // Where every lane's passes met, the line ends in the same octave
+            // from every start, and the rest after it is the same.
+            for (int s = 0; s < octaves; ++s) {
+                if (s == 0 || !c.met) Ranks::Rest(state->next, change, to, c.end[s], s, bits, state->rest);
+                Ranks::Combine(c.unplayable, c.changes[s], state->rest, allowed, state->best[s]);
+            }
+            if (c.met)
+                for (int j = 0; j < 256; ++j) bits[j] = bits[j] ? static_cast<std::uint8_t>((1 << octaves) - 1) : 0;
+        }
+        std::swap(state->next, state->best);
+    }
+    // Forwards: the lowest best transposition of the first line, then each
+    // line's choice.
+    const std::uint8_t start = steps.startOctave;
+    int j = 0;
+    for (int k = 1; k < 256; ++k)
+        if (state->next[start][k] < state->next[start][j]) j = k;
+    const Rank rank = Ranks::Unpack(state->next[start][j]);
+    PlanBest result;
+    result.Counts.UnplayableCount = static_cast<std::int32_t>(rank.cost - KeyChangeCost * rank.keyChanges);
+    result.Counts.KeyChangeCount = static_cast<std::int32_t>(rank.keyChanges);
+    result.Counts.OctaveChangeCount = static_cast<std::int32_t>(rank.octaveChanges);
+    std::uint8_t octave = start;
+    for (std::size_t line = 0; line < lines; ++line) {
+        const auto t = static_cast<std::int8_t>(j - 128);
+        Extend(result.Plan, static_cast<std::int32_t>(line), t);
+        const bool change = switchAfter[line * 256 + static_cast<std::size_t>(j)] >> octave & 1;
+        octave = RunLine(steps, PitchesOfLine(song, line), t, octave).end;
+        if (change) j = bestNext[line][octave];
+    }
+    return result;
+}
+
+PlanBest OptimisePackedGeneric(const LinePitches& song, const StepTable& steps, const std::array<bool, 256>& allowed) {
+    return OptimiseKernel<PackedRanks>(song, steps, allowed);
+}
+
+#if defined(__x86_64__)
+#define LIEDTASTER_KEY_CHANGES_AVX2 1
+[[gnu::target("avx2")]] PlanBest OptimisePackedAvx2(const LinePitches& song, const StepTable& steps,
+                                                    const std::array<bool, 256>& allowed) {
+    return OptimiseKernel<PackedRanks>(song, steps, allowed);
+}
+#endif
+
+PlanBest OptimiseWide(const LinePitches& song, const StepTable& steps, const std::array<bool, 256>& allowed) {
+    return OptimiseKernel<WideRanks>(song, steps, allowed);
+}
+
+PlanBest Optimise(const LinePitches& song, const ConversionSettings& settings, std::span<const std::int8_t> candidates,
+                  bool wide) {
+    std::array<bool, 256> allowed{};
+    for (const std::int8_t t : candidates) allowed[static_cast<std::size_t>(t + 128)] = true;
+    if (candidates.empty()) allowed.fill(true);
+    const StepTable steps = MakeStepTable(settings);
+    if (wide || !PackedFits(song)) return OptimiseWide(song, steps, allowed);
+#if defined(LIEDTASTER_KEY_CHANGES_AVX2)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return OptimisePackedAvx2(song, steps, allowed);
+#endif
+    return OptimisePackedGeneric(song, steps, allowed);
+}
+
 
 }  // namespace
 
@@ -236,89 +530,12 @@ PlanBest OptimiseSections(const LinePitches& song, const ConversionSettings& set
 
 PlanBest OptimiseSectionsAmong(const LinePitches& song, const ConversionSettings& settings,
                                std::span<const std::int8_t> candidates) {
-    std::array<bool, 256> allowed{};
-    for (const std::int8_t t : candidates) allowed[static_cast<std::size_t>(t + 128)] = true;
-    if (candidates.empty()) allowed.fill(true);
-    constexpr Rank kNever{std::numeric_limits<std::int64_t>::max(), 0, 0};
-    const StepTable steps = MakeStepTable(settings);
-    const std::size_t lines = song.Ends.size();
-    const int octaves = steps.octaves;
-    // Backwards over the lines: best[s][j] is the best rank of the rest of
-    // the song from the line at hand on, that line transposed by j - 128 and
-    // started in octave s. For each line and j the bits of switchAfter say,
-    // per start octave, whether the best rest changes key after this line
-    // (to the lowest transposition of the best next line, bestNext).
-    using Ranks = std::array<std::array<Rank, 256>, 3>;
-    Ranks next{}, best{};
-    std::vector<std::uint8_t> switchAfter(lines * 256);
-    std::vector<std::array<std::uint8_t, 3>> bestNext(lines);
-    LineTable table;
-    for (std::size_t line = lines; line-- > 0;) {
-        FillLineTable(steps, PitchesOfLine(song, line), table);
-        const bool last = line + 1 == lines;
-        std::array<Rank, 3> switchRank{};
-        std::array<std::uint8_t, 3> switchTo{};
-        if (!last)
-            for (int o = 0; o < octaves; ++o) {
-                int lowest = 0;
-                for (int j = 1; j < 256; ++j)
-                    if (next[o][j] < next[o][lowest]) lowest = j;
-                switchTo[o] = static_cast<std::uint8_t>(lowest);
-                switchRank[o] = next[o][lowest];
-                switchRank[o].cost += KeyChangeCost;
-                switchRank[o].keyChanges += 1;
-            }
-        bestNext[line] = switchTo;
-        for (int j = 0; j < 256; ++j) {
-            std::uint8_t bits = 0;
-            if (!allowed[static_cast<std::size_t>(j)]) {
-                for (int s = 0; s < octaves; ++s) best[s][j] = kNever;
-                continue;
-            }
-            for (int s = 0; s < octaves; ++s) {
-                Rank rank{table.unplayable[j], 0, table.changes[s][j]};
-                if (!last) {
-                    const int e = table.end[s][j];
-                    const Rank& stay = next[e][j];
-                    const Rank& change = switchRank[e];
-                    // On equal ranks the lower transposition of the next line.
-                    if (change < stay || (change == stay && switchTo[e] < j)) {
-                        bits |= static_cast<std::uint8_t>(1 << s);
-                        rank.cost += change.cost;
-                        rank.keyChanges += change.keyChanges;
-                        rank.octaveChanges += change.octaveChanges;
-                    } else {
-                        rank.cost += stay.cost;
-                        rank.keyChanges += stay.keyChanges;
-                        rank.octaveChanges += stay.octaveChanges;
-                    }
-                }
-                best[s][j] = rank;
-            }
-            switchAfter[line * 256 + static_cast<std::size_t>(j)] = bits;
-        }
-        std::swap(next, best);
-    }
-    // Forwards: the lowest best transposition of the first line, then each
-    // line's choice.
-    const std::uint8_t start = steps.startOctave;
-    int j = 0;
-    while (!allowed[static_cast<std::size_t>(j)]) ++j;
-    for (int k = 1; k < 256; ++k)
-        if (next[start][k] < next[start][j]) j = k;
-    PlanBest result;
-    result.Counts.UnplayableCount = static_cast<std::int32_t>(next[start][j].cost - KeyChangeCost * next[start][j].keyChanges);
-    result.Counts.KeyChangeCount = static_cast<std::int32_t>(next[start][j].keyChanges);
-    result.Counts.OctaveChangeCount = static_cast<std::int32_t>(next[start][j].octaveChanges);
-    std::uint8_t octave = start;
-    for (std::size_t line = 0; line < lines; ++line) {
-        const auto t = static_cast<std::int8_t>(j - 128);
-        Extend(result.Plan, static_cast<std::int32_t>(line), t);
-        const bool change = switchAfter[line * 256 + static_cast<std::size_t>(j)] >> octave & 1;
-        octave = RunLine(steps, PitchesOfLine(song, line), t, octave).end;
-        if (change) j = bestNext[line][octave];
-    }
-    return result;
+    return Optimise(song, settings, candidates, false);
+}
+
+PlanBest OptimiseSectionsWide(const LinePitches& song, const ConversionSettings& settings,
+                              std::span<const std::int8_t> candidates) {
+    return Optimise(song, settings, candidates, true);
 }
 
 PlanBest OptimiseSectionsByTrying(const LinePitches& song, const ConversionSettings& settings,

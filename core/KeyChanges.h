@@ -85,9 +85,13 @@ LinePitches LinePitchesOf(const TSongLines& SongLines, const ConversionSettings&
 // in the song.
 PlanBest OptimiseSections(const TSongLines& SongLines, const ConversionSettings& settings);
 PlanBest OptimiseSections(const LinePitches& song, const ConversionSettings& settings);
-// The same with only the given transpositions tried.
+// The same with only the given transpositions tried (all when empty).
 PlanBest OptimiseSectionsAmong(const LinePitches& song, const ConversionSettings& settings,
                                std::span<const std::int8_t> candidates);
+// The same with ranks kept in full width, as for songs too large for the
+// packed ranks the others use.
+PlanBest OptimiseSectionsWide(const LinePitches& song, const ConversionSettings& settings,
+                              std::span<const std::int8_t> candidates);
 
 // The same by trying every plan whose sections start at line breaks, for
 // songs of a few lines and a few transpositions: the reference the dynamic

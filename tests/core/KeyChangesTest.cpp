@@ -68,6 +68,10 @@ TEST(KeyChanges, DynamicProgrammingFindsWhatTryingEveryPlanFinds) {
         const PlanBest found = OptimiseSectionsAmong(song, settings, few);
         ASSERT_EQ(found.Plan, tried.Plan) << "round " << round;
         ASSERT_EQ(found.Counts, tried.Counts) << "round " << round;
+        // Ranks in full width, as for songs too large for packed ranks.
+        const PlanBest wide = OptimiseSectionsWide(song, settings, few);
+        EXPECT_EQ(wide.Plan, found.Plan) << "round " << round;
+        EXPECT_EQ(wide.Counts, found.Counts) << "round " << round;
         EXPECT_EQ(CountPlan(song, settings, found.Plan), found.Counts) << "round " << round;
     }
 }

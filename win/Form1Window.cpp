@@ -506,53 +506,13 @@ void Form1Window::ShowOutputMenu(HWND edit, LPARAM where) {
         ::ClientToScreen(edit, &at);
     }
 
-    HMENU menu = ::CreatePopupMenu();
-    HMENU choices = ::CreatePopupMenu();
-    if (!menu || !choices) {
-        if (menu) ::DestroyMenu(menu);
-        if (choices) ::DestroyMenu(choices);
-        return;
-    }
-    ::AppendMenuW(menu, MF_STRING | (sectionOptions_.KeyChanges() ? MF_CHECKED : MF_UNCHECKED), KeyChangesCommandId,
-                  Wide(MenuText(form::KeyChangesMenuText)).c_str());
-    for (std::size_t i = 0; i < form::UnplayableChoiceTexts.size(); ++i)
-        ::AppendMenuW(choices, MF_STRING, UnplayableCommandIdBase + static_cast<int>(i),
-                      Wide(MenuText(form::UnplayableChoiceTexts[i])).c_str());
-    ::CheckMenuRadioItem(choices, UnplayableCommandIdBase,
-                         UnplayableCommandIdBase + static_cast<int>(form::UnplayableChoiceTexts.size()) - 1,
-                         UnplayableCommandId(sectionOptions_.Unplayable()), MF_BYCOMMAND);
-    ::AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(choices), Wide(MenuText(form::UnplayableMenuText)).c_str());
-
-    // Where the key changes and how many notes were adjusted: lines to read.
-    const std::vector<std::u16string> summary = SummaryMenuLines(sectionOptions_.Summary());
-    if (!summary.empty()) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    for (std::size_t i = 0; i < summary.size(); ++i)
-        ::AppendMenuW(menu, MF_STRING | MF_GRAYED, SummaryCommandIdBase + static_cast<int>(i),
-                      Wide(MenuText(summary[i])).c_str());
-
-    // The edit's own entries, enabled as its standard menu enables them.
-    DWORD start = 0, end = 0;
-    ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const bool selection = start != end;
-    const bool writable = (::GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) == 0;
-    const auto length = static_cast<DWORD>(::GetWindowTextLengthW(edit));
-    const auto enabled = [&](int id) {
-        switch (id) {
-        case UndoCommandId: return writable && ::SendMessageW(edit, EM_CANUNDO, 0, 0) != 0;
-        case CutCommandId:
-        case DeleteCommandId: return writable && selection;
-        case CopyCommandId: return selection;
-        case PasteCommandId: return writable && ::IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
-        case SelectAllCommandId: return length > 0 && !(start == 0 && end == length);
-        default: return false;
-        }
-    };
-    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    for (const EditCommand& command : EditCommands) {
-        if (command.id == CutCommandId || command.id == SelectAllCommandId) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        ::AppendMenuW(menu, MF_STRING | (enabled(command.id) ? MF_ENABLED : MF_GRAYED), command.id,
-                      Wide(command.text).c_str());
-    }
+    OutputMenuState state;
+    state.keyChanges = sectionOptions_.KeyChanges();
+    state.unplayable = sectionOptions_.Unplayable();
+    state.summary = sectionOptions_.Summary();
+    ReadEditState(edit, state);
+    HMENU menu = CreateOutputMenu(state);
+    if (!menu) return;
     // The chosen entry comes as WM_COMMAND to the window, as from any other program.
     ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
     ::DestroyMenu(menu);

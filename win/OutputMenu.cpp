@@ -1,5 +1,8 @@
 #include "OutputMenu.h"
 
+#include "SectionOptions.h"
+#include "WideText.h"
+
 namespace liedtaster::win {
 
 std::optional<UnplayableChoice> UnplayableChoiceOfCommand(int id) {
@@ -41,6 +44,71 @@ std::u16string MenuText(std::u16string_view text) {
         shown.push_back(c);
     }
     return shown;
+}
+
+HMENU CreateOutputMenu(const OutputMenuState& state) {
+    HMENU menu = ::CreatePopupMenu();
+    HMENU choices = ::CreatePopupMenu();
+    if (!menu || !choices) {
+        if (menu) ::DestroyMenu(menu);
+        if (choices) ::DestroyMenu(choices);
+        return nullptr;
+    }
+    ::AppendMenuW(menu, MF_STRING | (state.keyChanges ? MF_CHECKED : MF_UNCHECKED), KeyChangesCommandId,
+                  Wide(MenuText(form::KeyChangesMenuText)).c_str());
+    // A radio group: every choice drawn as one, the chosen with its dot.
+    for (std::size_t i = 0; i < form::UnplayableChoiceTexts.size(); ++i) {
+        const auto choice = static_cast<UnplayableChoice>(i);
+        std::wstring text = Wide(MenuText(form::UnplayableChoiceTexts[i]));
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+        item.fType = MFT_STRING | MFT_RADIOCHECK;
+        item.fState = choice == state.unplayable ? MFS_CHECKED : MFS_UNCHECKED;
+        item.wID = static_cast<UINT>(UnplayableCommandId(choice));
+        item.dwTypeData = text.data();
+        ::InsertMenuItemW(choices, static_cast<UINT>(i), TRUE, &item);
+    }
+    ::AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(choices), Wide(MenuText(form::UnplayableMenuText)).c_str());
+
+    // Where the key changes and how many notes were adjusted: lines to read.
+    const std::vector<std::u16string> summary = SummaryMenuLines(state.summary);
+    if (!summary.empty()) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    for (std::size_t i = 0; i < summary.size(); ++i)
+        ::AppendMenuW(menu, MF_STRING | MF_GRAYED, static_cast<UINT_PTR>(SummaryCommandIdBase + static_cast<int>(i)),
+                      Wide(MenuText(summary[i])).c_str());
+
+    const auto enabled = [&state](int id) {
+        switch (id) {
+        case UndoCommandId: return state.canUndo;
+        case CutCommandId: return state.canCut;
+        case CopyCommandId: return state.canCopy;
+        case PasteCommandId: return state.canPaste;
+        case DeleteCommandId: return state.canDelete;
+        case SelectAllCommandId: return state.canSelectAll;
+        default: return false;
+        }
+    };
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    for (const EditCommand& command : EditCommands) {
+        if (command.id == CutCommandId || command.id == SelectAllCommandId) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(menu, MF_STRING | (enabled(command.id) ? MF_ENABLED : MF_GRAYED),
+                      static_cast<UINT_PTR>(command.id), Wide(command.text).c_str());
+    }
+    return menu;
+}
+
+void ReadEditState(HWND edit, OutputMenuState& state) {
+    DWORD start = 0, end = 0;
+    ::SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const bool selection = start != end;
+    const bool writable = (::GetWindowLongW(edit, GWL_STYLE) & ES_READONLY) == 0;
+    const auto length = static_cast<DWORD>(::GetWindowTextLengthW(edit));
+    state.canUndo = writable && ::SendMessageW(edit, EM_CANUNDO, 0, 0) != 0;
+    state.canCut = state.canDelete = writable && selection;
+    state.canCopy = selection;
+    state.canPaste = writable && ::IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
+    state.canSelectAll = length > 0 && !(start == 0 && end == length);
 }
 
 }  // namespace liedtaster::win

@@ -3,6 +3,8 @@
 // as WM_COMMAND (from the menu or from another program driving the window),
 // and the texts of its entries.
 
+#include <windows.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -55,5 +57,23 @@ std::vector<std::u16string> SummaryMenuLines(std::u16string_view summary, std::s
 
 // A menu text shows "&" as it is: doubled.
 std::u16string MenuText(std::u16string_view text);
+
+// What the menu shows: the options, the summary of the last conversion and
+// which of the output box's own commands can run now.
+struct OutputMenuState {
+    bool keyChanges = false;
+    UnplayableChoice unplayable = UnplayableChoice::X;
+    std::u16string summary;
+    bool canUndo = false, canCut = false, canCopy = false, canPaste = false, canDelete = false,
+         canSelectAll = false;
+};
+
+// The popup menu: "Tonartwechsel erlauben" (checked while on), "Unspielbare
+// Noten" with its choices as a radio group, the summary's lines grayed,
+// then the edit's own entries. The caller destroys it.
+HMENU CreateOutputMenu(const OutputMenuState& state);
+
+// The state of the output box's own commands, as its standard menu has it.
+void ReadEditState(HWND edit, OutputMenuState& state);
 
 }  // namespace liedtaster::win

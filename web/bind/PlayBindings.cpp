@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "FormControls.h"
+#include "KeyChanges.h"
 #include "PlayAlong.h"
+#include "SectionOptions.h"
 #include "TextFile.h"
 #include "TimedSong.h"
+#include "Transposition.h"
 #include "WebForm.h"
 
 using emscripten::val;
@@ -119,6 +122,20 @@ std::vector<char> SwitchesOf(const PracticeLine& line) {
     return switches;
 }
 
+// The window's section options when the page has installed them.
+const form::SectionOptions* OptionsOf(WebForm& form) {
+    return dynamic_cast<const form::SectionOptions*>(form.Unit().Extension());
+}
+
+// "5 (F-Dur)": a transposition with its key label, as the window shows them.
+std::u16string TranspositionText(std::int8_t transposition, int templateItem) {
+    std::u16string text;
+    for (const char c : std::to_string(transposition)) text += static_cast<char16_t>(c);
+    const std::u16string label = KeyLabel(transposition, templateItem);
+    if (!label.empty()) text += u" " + label;
+    return text;
+}
+
 val MelodyEvents(const std::vector<MelodyEvent>& events) {
     val list = val::array();
     for (const MelodyEvent& event : events) {
@@ -144,7 +161,11 @@ val PreviewOf(WebForm& form) {
         }
         form::Unit1& unit = form.Unit();
         const ConversionSettings settings = unit.CurrentSettings();
-        const std::vector<PreviewNote> notes = PreviewNotes(unit.SongLines, song, settings, unit.Transposition);
+        // With the section options: the sections and adjusted notes in effect.
+        const form::SectionOptions* options = OptionsOf(form);
+        const std::vector<PreviewNote> notes =
+            options ? PreviewNotes(unit.SongLines, song, settings, options->PlanInEffect(), options->Unplayable())
+                    : PreviewNotes(unit.SongLines, song, settings, unit.Transposition);
         if (PreviewEnd(notes) > 3600.0) {
             result.set("error", Text(u"Die Vorschau wäre länger als eine Stunde und wird nicht erzeugt"));
             return result;
@@ -220,8 +241,12 @@ public:
             ReadTitle(lines);
             form::Unit1& unit = form_.Unit();
             settings_ = unit.CurrentSettings();
+            const int chosen = duet_ ? std::clamp(part, 1, 2) : 0;
+            const form::SectionOptions* options = OptionsOf(form_);
             session_.SetSchedule(
-                BuildSchedule(unit.SongLines, song, parts, settings_, unit.Transposition, duet_ ? std::clamp(part, 1, 2) : 0));
+                options ? BuildSchedule(unit.SongLines, song, parts, settings_, options->PlanInEffect(),
+                                        options->Unplayable(), chosen)
+                        : BuildSchedule(unit.SongLines, song, parts, settings_, unit.Transposition, chosen));
             IndexSymbols();
             val result = val::object();
             result.set("events", MelodyEvents(session_.TakeMelodyEvents()));
@@ -362,9 +387,32 @@ public:
                                          static_cast<std::size_t>(first - switches.begin()), 1)));
             break;
         }
+        bool anyAdjusted = false;
+        for (const PracticeLine& line : schedule.Lines)
+            for (const PracticeNote& note : line.Notes) anyAdjusted = anyAdjusted || note.Adjusted;
+        view.set("adjusted", anyAdjusted);
         if (count == 0) return view;
         const int current = std::clamp(session_.Line(), 0, count - 1);
         view.set("line", current);
+        // The key of the line in view when the song changes key, and the
+        // next line's key change, told before it comes.
+        const SectionPlan& plan = schedule.Plan;
+        const int item = schedule.Settings.TemplateItem;
+        const auto changeAt = [&plan](int line) -> const Section* {
+            const Section* change = nullptr;
+            for (std::size_t i = 1; i < plan.size(); ++i)
+                if (plan[i].FirstLine == line) change = &plan[i];
+            return change;
+        };
+        if (plan.size() > 1) {
+            const std::u16string key = TranspositionText(TranspositionOfLine(plan, current), item);
+            const bool change = changeAt(current) != nullptr;
+            view.set("keyText", Text((change ? u"Tonartwechsel: " : u"Transponieren: ") + key));
+            view.set("keyChange", change);
+            if (const Section* next = changeAt(current + 1))
+                view.set("nextKeyChange",
+                         Text(u"Nächste Zeile: Tonartwechsel auf " + TranspositionText(next->Transposition, item)));
+        }
         view.set("current", LineView(current, true));
         if (current + 1 < count) view.set("next", LineView(current + 1, false));
         const std::optional<double> playhead = session_.Playhead();
@@ -422,6 +470,13 @@ private:
     val LineView(int index, bool current) const {
         const PracticeLine& line = session_.Schedule().Lines[static_cast<std::size_t>(index)];
         const std::vector<char> switches = SwitchesOf(line);
+        // An adjusted note's key (its last symbol) plays another pitch than the song's.
+        std::vector<char> adjusted(line.Keys.size(), 0);
+        for (const PracticeNote& note : line.Notes) {
+            const long long last = static_cast<long long>(note.FirstIndex) + note.SymbolCount - 1;
+            if (note.Adjusted && note.SymbolCount > 0 && last >= 0 && last < static_cast<long long>(adjusted.size()))
+                adjusted[static_cast<std::size_t>(last)] = 1;
+        }
         const bool inView = current && index == session_.Line();
         val notes = val::array();
         for (const PracticeNote& note : line.Notes) {
@@ -434,6 +489,7 @@ private:
                 val symbol = val::object();
                 symbol.set("text", Text(std::u16string_view(line.Keys).substr(k, 1)));
                 symbol.set("switch", switches[k] != 0);
+                symbol.set("adjusted", adjusted[k] != 0 && switches[k] == 0);
                 symbol.set("look", std::string(Look(index, static_cast<int>(k), current)));
                 symbol.set("next", inView && static_cast<int>(k) == session_.PressIndex());
                 symbols.call<void>("push", symbol);
@@ -455,6 +511,46 @@ private:
     std::u16string title_ = u"Unbenannt";
     bool hasBpm_ = false;
     bool duet_ = false;
+};
+
+// "Tonartwechsel erlauben" and "Unspielbare Noten" for the page: the
+// window's section options installed into its unit, as the desktop does.
+class Sections {
+public:
+    explicit Sections(WebForm& form) : options_(std::make_unique<form::SectionOptions>(form.Unit())) {
+        options_->Changed = [this] {
+            if (!changed_.isUndefined()) changed_();
+        };
+    }
+
+    // Called after each conversion shown and after an option changed.
+    void OnChanged(val callback) { changed_ = std::move(callback); }
+
+    bool KeyChanges() const { return options_->KeyChanges(); }
+    void SetKeyChanges(bool on) { options_->SetKeyChanges(on); }
+    int Unplayable() const { return static_cast<int>(options_->Unplayable()); }
+    // Converts again at once, errors in the error box.
+    void SetUnplayable(int choice) { options_->SetUnplayable(ChoiceOf(choice)); }
+    // As remembered: nothing is converted.
+    void Restore(bool keyChanges, int choice) { options_->Restore(keyChanges, ChoiceOf(choice)); }
+    bool HasKeyChanges() const { return options_->HasKeyChanges(); }
+    std::string Summary() const { return Utf16ToUtf8(options_->Summary()); }
+
+    static std::string KeyChangesText() { return Utf16ToUtf8(form::KeyChangesMenuText); }
+    static std::string UnplayableText() { return Utf16ToUtf8(form::UnplayableMenuText); }
+    static val ChoiceTexts() {
+        val texts = val::array();
+        for (const std::u16string_view text : form::UnplayableChoiceTexts) texts.call<void>("push", Text(text));
+        return texts;
+    }
+
+private:
+    static UnplayableChoice ChoiceOf(int choice) {
+        return static_cast<UnplayableChoice>(std::clamp(choice, 0, static_cast<int>(form::UnplayableChoiceTexts.size()) - 1));
+    }
+
+    std::unique_ptr<form::SectionOptions> options_;
+    val changed_ = val::undefined();
 };
 
 }  // namespace liedtaster::web
@@ -488,4 +584,18 @@ EMSCRIPTEN_BINDINGS(liedtaster_play) {
         .function("pauseEndsRun", &Practice::PauseEndsRun)
         .function("summaryText", &Practice::SummaryText)
         .function("view", &Practice::View);
+    using liedtaster::web::Sections;
+    class_<Sections>("Sections")
+        .constructor<liedtaster::web::WebForm&>()
+        .function("onChanged", &Sections::OnChanged)
+        .function("keyChanges", &Sections::KeyChanges)
+        .function("setKeyChanges", &Sections::SetKeyChanges)
+        .function("unplayable", &Sections::Unplayable)
+        .function("setUnplayable", &Sections::SetUnplayable)
+        .function("restore", &Sections::Restore)
+        .function("hasKeyChanges", &Sections::HasKeyChanges)
+        .function("summary", &Sections::Summary)
+        .class_function("keyChangesText", &Sections::KeyChangesText)
+        .class_function("unplayableText", &Sections::UnplayableText)
+        .class_function("choiceTexts", &Sections::ChoiceTexts);
 }

@@ -21,7 +21,7 @@ function button(text: string, id: string): HTMLButtonElement {
   return made;
 }
 
-function currentState(app: App): PageState {
+function currentState(app: App, sections: any): PageState {
   const value = (name: string) => (app.element(name) as HTMLInputElement | HTMLTextAreaElement).value;
   const keys: string[] = [];
   for (let box = 1; box <= KeyBoxCount; ++box) keys.push(value(`Edit${box}`));
@@ -33,6 +33,9 @@ function currentState(app: App): PageState {
     keys,
     spin: value('SpinEdit1'),
     checks,
+    keyChanges: sections.keyChanges(),
+    unplayable: sections.unplayable(),
+    sections: sections.hasKeyChanges(),
   };
 }
 
@@ -40,7 +43,9 @@ function currentState(app: App): PageState {
 // (it fills the key boxes), the boxes typed over, the check boxes, the song
 // (handed over as the song box is left), the transposition; then the
 // conversion is shown, as it is whenever the transposition is set.
-function restore(app: App, state: PageState): void {
+function restore(app: App, sections: any, state: PageState): void {
+  // The options as remembered: nothing converted yet.
+  sections.restore(state.keyChanges ?? false, state.unplayable ?? 0);
   if (state.template >= 0 && (app.element('ComboBox2') as HTMLSelectElement).selectedIndex !== state.template)
     app.pickTemplate(state.template);
   for (let box = 1; box <= KeyBoxCount; ++box) {
@@ -51,7 +56,10 @@ function restore(app: App, state: PageState): void {
   if (state.song !== '') app.setSong(state.song);
   const spin = app.element('SpinEdit1') as HTMLInputElement;
   if (spin.value !== state.spin) app.setSpinText(state.spin);
-  if (state.song !== '') (app.module as any).showConversion(app.form);
+  if (state.song === '') return;
+  // Key changes come only from "Optimieren", which finds the same ones again.
+  if (state.sections && state.keyChanges) (app.element('Button4') as HTMLButtonElement).click();
+  else (app.module as any).showConversion(app.form);
 }
 
 export function installExtras(app: App): void {
@@ -59,6 +67,7 @@ export function installExtras(app: App): void {
   const sound = new Sound();
   const memo2 = app.element('Memo2') as HTMLTextAreaElement;
 
+  const sections = new module.Sections(app.form);
   const hear = button('Anhören', 'HearButton');
   const practise = button('Mitspielen', 'PractiseButton');
   const share = button('Link kopieren', 'ShareButton');
@@ -66,6 +75,48 @@ export function installExtras(app: App): void {
   status.className = 'extras-status';
   status.setAttribute('role', 'status');
   app.extrasBar.append(hear, practise, share, status);
+
+  let saveTimer = 0;
+  let restoring = false;
+  const saveSoon = () => {
+    if (restoring) return;
+    window.clearTimeout(saveTimer);
+    saveTimer = window.setTimeout(() => store(currentState(app, sections)), 300);
+  };
+
+  // ---------------------------------------------------------------- options
+
+  // "Tonartwechsel erlauben" (for the next "Optimieren") and "Unspielbare
+  // Noten" (converts again at once), set through the window's options.
+  const keyChanges = document.createElement('input');
+  keyChanges.type = 'checkbox';
+  keyChanges.id = 'KeyChangesBox';
+  const keyChangesLabel = document.createElement('label');
+  keyChangesLabel.append(keyChanges, ' ' + module.Sections.keyChangesText());
+  keyChangesLabel.title = 'Wirkt beim nächsten "Optimieren"';
+  const unplayable = document.createElement('select');
+  unplayable.id = 'UnplayableBox';
+  for (const [index, text] of (module.Sections.choiceTexts() as string[]).entries())
+    unplayable.append(new Option(text, String(index)));
+  const unplayableLabel = document.createElement('label');
+  unplayableLabel.append(module.Sections.unplayableText() + ': ', unplayable);
+  const sectionSummary = document.createElement('span');
+  sectionSummary.id = 'SectionSummary';
+  sectionSummary.className = 'extras-summary';
+  const options = document.createElement('div');
+  options.className = 'extras-options';
+  options.append(keyChangesLabel, unplayableLabel, sectionSummary);
+  app.extrasBar.append(options);
+  const showOptions = () => {
+    keyChanges.checked = sections.keyChanges();
+    unplayable.value = String(sections.unplayable());
+    // Where the key changes and how many notes were adjusted.
+    sectionSummary.textContent = String(sections.summary()).replace(/\n/g, '; ');
+  };
+  sections.onChanged(showOptions);
+  showOptions();
+  keyChanges.addEventListener('change', () => { sections.setKeyChanges(keyChanges.checked); saveSoon(); });
+  unplayable.addEventListener('change', () => { sections.setUnplayable(Number(unplayable.value)); saveSoon(); });
 
   let statusTimer = 0;
   const say = (text: string) => {
@@ -131,7 +182,7 @@ export function installExtras(app: App): void {
 
   share.addEventListener('click', () => {
     void (async () => {
-      const fragment = await encodeFragment(currentState(app));
+      const fragment = await encodeFragment(currentState(app, sections));
       if (fragment.length > maxFragment) {
         app.showError(
           `Das Lied ist zu lang für einen Link: gepackt braucht es ${fragment.length} Zeichen, ein Link fasst ` +
@@ -154,24 +205,17 @@ export function installExtras(app: App): void {
 
   // ---------------------------------------------------------------- remembered
 
-  let saveTimer = 0;
-  let restoring = false;
-  const saveSoon = () => {
-    if (restoring) return;
-    window.clearTimeout(saveTimer);
-    saveTimer = window.setTimeout(() => store(currentState(app)), 300);
-  };
   const form = document.getElementById('Form1') ?? document.body;
   for (const type of ['input', 'change', 'focusout', 'click']) form.addEventListener(type, saveSoon);
   window.addEventListener('pagehide', () => {
     window.clearTimeout(saveTimer);
-    store(currentState(app));
+    store(currentState(app, sections));
   });
 
   const applyState = (state: PageState) => {
     restoring = true;
     try {
-      restore(app, state);
+      restore(app, sections, state);
     } finally {
       restoring = false;
     }
@@ -186,7 +230,7 @@ export function installExtras(app: App): void {
         return;
       }
       applyState(state);
-      store(currentState(app));
+      store(currentState(app, sections));
       document.body.dataset.restored = 'link';
     });
   } else {

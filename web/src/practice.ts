@@ -12,13 +12,14 @@ export interface PracticeHost {
   outputText(): string;  // what the output box shows: a new conversion is taken over
 }
 
-interface SymbolView { text: string; switch: boolean; look: string; next: boolean }
+interface SymbolView { text: string; switch: boolean; adjusted: boolean; look: string; next: boolean }
 interface NoteView { syllable: string; symbols: SymbolView[] }
 interface LineView { notes: NoteView[] }
 interface SessionView {
   lineCount: number; line?: number; current?: LineView; next?: LineView;
   playhead?: number | null; songMs: number; endMs: number; playing: boolean;
   time: string; score: string; countIn: number; switchSample?: string;
+  adjusted: boolean; keyText?: string; keyChange?: boolean; nextKeyChange?: string;
 }
 
 function element<K extends keyof HTMLElementTagNameMap>(tag: K, props: Partial<HTMLElementTagNameMap[K]> = {},
@@ -40,6 +41,9 @@ export class PracticeView {
   private readonly lineLabel: HTMLElement;
   private readonly countIn: HTMLElement;
   private readonly legend: HTMLElement;
+  private readonly keyLabel: HTMLElement;
+  private readonly nextKeyChange: HTMLElement;
+  private readonly adjustedLegend: HTMLElement;
   private readonly legendSample: HTMLElement;
   private readonly current: HTMLElement;
   private readonly next: HTMLElement;
@@ -69,6 +73,10 @@ export class PracticeView {
     close.addEventListener('click', () => this.close());
 
     this.lineLabel = element('span', { className: 'practice-line-label' });
+    this.keyLabel = element('span', { className: 'practice-key' });
+    this.nextKeyChange = element('div', { className: 'practice-next-key' });
+    this.adjustedLegend = element('span', { className: 'practice-legend', hidden: true },
+      element('span', { className: 'sym adjusted', textContent: '1' }), ' angepasst (anderer Ton als im Lied)');
     this.countIn = element('span', { className: 'practice-count-in' });
     this.legendSample = element('span', { className: 'sym switch' });
     this.legend = element('span', { className: 'practice-legend', hidden: true },
@@ -77,8 +85,10 @@ export class PracticeView {
     this.next = element('div', { className: 'practice-next' });
     this.playhead = element('div', { className: 'practice-playhead', hidden: true });
     const lines = element('div', { className: 'practice-lines' },
-      element('div', { className: 'practice-top' }, this.lineLabel, this.countIn, this.legend),
-      element('div', { className: 'practice-current-band' }, this.playhead, this.current), this.next);
+      element('div', { className: 'practice-top' },
+        element('span', {}, this.lineLabel, this.keyLabel), this.countIn,
+        element('span', {}, this.adjustedLegend, this.legend)),
+      element('div', { className: 'practice-current-band' }, this.playhead, this.current), this.nextKeyChange, this.next);
 
     this.summary = element('pre', { className: 'practice-summary', hidden: true });
     this.playButton = element('button', { type: 'button', textContent: 'Abspielen', id: 'PracticePlay' });
@@ -191,7 +201,11 @@ export class PracticeView {
       // Pressed on touch as on the keyboard: down plays, up lets go.
       key.addEventListener('pointerdown', (event) => {
         event.preventDefault();
-        key.setPointerCapture(event.pointerId);
+        try {
+          key.setPointerCapture(event.pointerId);  // the release comes here even off the key
+        } catch {
+          // a pointer the browser no longer tracks
+        }
         this.press(digit, `pointer${event.pointerId}`);
       });
       const release = (event: PointerEvent) => this.release(`pointer${event.pointerId}`);
@@ -344,6 +358,11 @@ export class PracticeView {
     if (document.activeElement !== this.position) this.position.value = String(Math.max(0, Math.round(view.songMs)));
     this.playButton.textContent = view.playing ? 'Pause' : 'Abspielen';
     this.legend.hidden = view.switchSample === undefined;
+    this.adjustedLegend.hidden = !view.adjusted;
+    // The key of this line when the song changes key; a change here in its own colour.
+    this.keyLabel.textContent = view.keyText ?? '';
+    this.keyLabel.classList.toggle('change', view.keyChange === true);
+    this.nextKeyChange.textContent = view.nextKeyChange ?? '';
     this.legendSample.textContent = view.switchSample ?? '';
     this.countIn.textContent = view.countIn > 0 ? `Einzählen: ${view.countIn}` : '';
     if (view.lineCount === 0 || !view.current) {
@@ -364,7 +383,8 @@ export class PracticeView {
     const cells = line.notes.map((note) => {
       const keys = element('span', { className: 'keys' },
         ...note.symbols.map((s) => element('span', {
-          className: `sym ${s.look}${s.switch ? ' switch' : ''}${s.next ? ' next' : ''}`, textContent: s.text,
+          className: `sym ${s.look}${s.switch ? ' switch' : ''}${s.adjusted ? ' adjusted' : ''}${s.next ? ' next' : ''}`,
+          textContent: s.text,
         })));
       return element('span', { className: 'note' }, keys, element('span', { className: 'syllable', textContent: note.syllable }));
     });

@@ -14,6 +14,7 @@ export interface PageState {
   checks: boolean[];   // CheckBox1 to CheckBox3
   keyChanges?: boolean;  // "Tonartwechsel erlauben"
   unplayable?: number;   // "Unspielbare Noten": 0 to 3
+  sections?: boolean;    // "Optimieren" had found key changes for what is shown
 }
 
 const formatTag = 'liedtaster-1';
@@ -49,6 +50,10 @@ export function checkState(value: unknown, maxSong: number): PageState | null {
   if (v.unplayable !== undefined) {
     if (!Number.isInteger(v.unplayable) || (v.unplayable as number) < 0 || (v.unplayable as number) > 3) return null;
     state.unplayable = v.unplayable as number;
+  }
+  if (v.sections !== undefined) {
+    if (typeof v.sections !== 'boolean') return null;
+    state.sections = v.sections;
   }
   return state;
 }

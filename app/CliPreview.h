@@ -6,9 +6,12 @@
 #include <string_view>
 
 #include "Conversion.h"
+#include "KeyChanges.h"
 
 // Reads the song's timing from its bytes (as the pipeline reads them) and
-// writes the preview of the conversion at Transposition to outPath (UTF-8).
-// Returns an empty string on success, else the German message.
+// writes the preview of the conversion with the plan's transpositions and
+// the choice for unplayable notes to outPath (UTF-8). Returns an empty
+// string on success, else the German message.
 std::u16string WritePreviewWav(std::string_view songBytes, const liedtaster::ConversionSettings& settings,
-                               std::int8_t Transposition, const std::string& outPath);
+                               const liedtaster::SectionPlan& plan, liedtaster::UnplayableChoice choice,
+                               const std::string& outPath);

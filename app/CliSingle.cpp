@@ -288,13 +288,12 @@ int ConvertSongFile(const Options& options, const ConversionSettings& settings) 
         return 1;
     }
 
-    std::int8_t Transposition = options.transpose;  // the first section's
+    SectionPlan plan;
     std::u16string report;
     if (options.keyChanges || options.unplayable != UnplayableChoice::X) {
-        const SectionPlan plan = PlanFor(options, settings, songBytes, encoding);
+        plan = PlanFor(options, settings, songBytes, encoding);
         const SectionResult result = ConvertBySections(options, settings, plan, songBytes, encoding);
-        Transposition = plan.front().Transposition;
-        report = TranspositionLine(Transposition, options.templateItem);
+        report = TranspositionLine(plan.front().Transposition, options.templateItem);
         report += u"Unspielbare Noten: " + IntToStr(result.UnplayableCount);
         report += u"\nOktavenwechsel: " + IntToStr(result.OctaveChangeCount) + u"\n";
         if (options.keyChanges) {
@@ -309,6 +308,7 @@ int ConvertSongFile(const Options& options, const ConversionSettings& settings) 
         // With --optimise the song is read once: the sweep takes its
         // pitches, the key text its packed records (syllables stay in the
         // file's bytes, so a large song needs little memory).
+        std::int8_t Transposition = options.transpose;
         std::optional<PackedSong> packed;
         if (options.optimise) {
             packed.emplace(songBytes, encoding, settings);
@@ -324,11 +324,14 @@ int ConvertSongFile(const Options& options, const ConversionSettings& settings) 
         report = TranspositionLine(Transposition, options.templateItem);
         report += u"Unspielbare Noten: " + IntToStr(result.UnplayableCount);
         report += u"\nOktavenwechsel: " + IntToStr(result.OctaveChangeCount) + u"\n";
+        plan = WholeSong(Transposition);
     }
     WriteUtf16(stderr, report);
-    // The preview plays the whole song at the first section's transposition.
+    // The preview plays what the key text says: per section, adjusted notes
+    // on their keys.
     if (options.wav)
-        if (const auto error = WritePreviewWav(songBytes, settings, Transposition, *options.wav); !error.empty()) {
+        if (const auto error = WritePreviewWav(songBytes, settings, plan, options.unplayable, *options.wav);
+            !error.empty()) {
             WriteUtf16(stderr, ErrorBoxText(error) + u"\n");
             return 1;
         }

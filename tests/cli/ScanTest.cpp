@@ -436,4 +436,134 @@ TEST_F(Scan, ProgressOnTheCallingThreadAndStop) {
     EXPECT_TRUE(none.rows.empty());
 }
 
+// Two lines in C major, two in F sharp major: one key change puts every note
+// on the keys of the major templates.
+const std::string kModulating =
+    "#TITLE:Tonleiter\n"
+    ": 0 2 0 do\n: 2 2 2 re\n: 4 2 4 mi\n: 6 2 5 fa\n- 8\n"
+    ": 8 2 7 sol\n: 10 2 9 la\n: 12 2 11 ti\n: 14 2 12 do\n- 16\n"
+    ": 16 2 6 do\n: 18 2 8 re\n: 20 2 10 mi\n: 22 2 11 fa\n- 24\n"
+    ": 24 2 13 sol\n: 26 2 15 la\n: 28 2 17 ti\n: 30 2 18 do\nE\n";
+
+TEST_F(Scan, RowsWithKeyChangesAndChoicesEqualSingleFileRuns) {
+    const auto songs = Folder("lieder");
+    for (const auto& entry : fs::directory_iterator(LIEDTASTER_SONGS_DIR))
+        if (entry.path().extension() == ".txt") fs::copy_file(entry.path(), songs / entry.path().filename());
+    File("lieder/generated-1.txt", GeneratedSong(1, 300, "Eins"));
+    File("lieder/generated-2.txt", GeneratedSong(2, 120, "Zwei"));
+    File("lieder/wechsel.txt", kModulating);
+
+    struct OptionSet {
+        std::vector<std::string> args;
+        bool keyChanges, adjusted;
+    };
+    const OptionSet optionSets[] = {
+        {{"--key-changes"}, true, false},
+        {{"--unplayable", "near"}, false, true},
+        {{"--key-changes", "--unplayable", "down", "--no-tildes"}, true, true},
+    };
+    const std::regex report("Transponieren: (-?[0-9]+)(?: \\((.*)\\))?\nUnspielbare Noten: ([0-9]+)\n"
+                            "Oktavenwechsel: ([0-9]+)\n(?:Tonartwechsel: ([0-9]+)\n((?:Zeile [^\n]*\n)*))?"
+                            "(?:Angepasste Noten: ([0-9]+)\n)?");
+    for (const auto& options : optionSets) {
+        auto args = std::vector<std::string>{"scan", "--format", "csv"};
+        args.insert(args.end(), options.args.begin(), options.args.end());
+        args.push_back(songs.string());
+        const auto scan = Exec(args);
+        ASSERT_EQ(scan.exitCode, 0) << scan.err;
+        const auto rows = SimpleCsv(scan.out);
+        ASSERT_EQ(rows.size(), 1 + 7 * 5u) << scan.out;
+        std::vector<std::string> header = {"path", "artist", "title", "template", "notes", "transposition", "key",
+                                           "unplayable", "octave_changes"};
+        if (options.keyChanges) header.push_back("key_changes");
+        if (options.adjusted) header.push_back("adjusted");
+        ASSERT_EQ(rows[0], header);
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const auto& row = rows[r];
+            ASSERT_EQ(row.size(), header.size()) << scan.out;
+            auto single = std::vector<std::string>{"--optimise", "--no-lyrics", "--template", row[3]};
+            single.insert(single.end(), options.args.begin(), options.args.end());
+            single.push_back(row[0]);
+            const auto run = Exec(single);
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(run.err, m, report)) << run.err;
+            const auto where = row[0] + " template " + row[3] + " " + testing::PrintToString(options.args);
+            EXPECT_EQ(row[5], m[1].str()) << where;
+            EXPECT_EQ(row[6], m[2].str()) << where;
+            EXPECT_EQ(row[7], m[3].str()) << where;
+            EXPECT_EQ(row[8], m[4].str()) << where;
+            std::size_t column = 9;
+            EXPECT_EQ(m[5].matched, options.keyChanges) << where;
+            if (options.keyChanges) {
+                EXPECT_EQ(row[column++], m[5].str()) << where;
+                const std::string changes = m[6].str();
+                EXPECT_EQ(std::to_string(std::count(changes.begin(), changes.end(), '\n')), m[5].str()) << where;
+            }
+            EXPECT_EQ(m[7].matched, options.adjusted) << where;
+            if (options.adjusted) {
+                EXPECT_EQ(row[column], m[7].str()) << where;
+            }
+        }
+    }
+}
+
+TEST_F(Scan, KeyChangesAndAdjustedNotesRankAfterUnplayableNotes) {
+    Folder("k");
+    File("k/a-wechsel.txt", kModulating);                          // 6 unplayable, or 1 key change
+    File("k/b-dur.txt", ": 0 1 0 a\n: 1 1 2 b\n- 2\n: 3 1 4 c\n");  // on the keys as it is
+    File("k/c-weit.txt", ": 0 1 0 a\n: 1 1 1 b\n: 2 1 2 c\n: 3 1 3 d\n");  // chromatic: 1 off the keys
+    const auto k = (dir_ / "k").string();
+    const auto order = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"scan", "--format", "csv", "--template", "0"});
+        args.push_back(k);
+        const auto run = Exec(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> names;
+        const auto rows = SimpleCsv(run.out);
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            std::string name = rows[r][0].substr(rows[r][0].rfind('/') + 1);
+            for (std::size_t c = 7; c < rows[r].size(); ++c) name += " " + rows[r][c];
+            names.push_back(name);
+        }
+        return names;
+    };
+    // unplayable, octave changes[, key changes][, adjusted]
+    EXPECT_EQ(order({}), (std::vector<std::string>{"b-dur.txt 0 0", "c-weit.txt 1 0", "a-wechsel.txt 6 3"}));
+    EXPECT_EQ(order({"--key-changes"}),
+              (std::vector<std::string>{"b-dur.txt 0 0 0", "a-wechsel.txt 0 3 1", "c-weit.txt 1 0 0"}));
+    // Adjusted notes weigh more than key changes.
+    EXPECT_EQ(order({"--key-changes", "--unplayable", "down"}),
+              (std::vector<std::string>{"b-dur.txt 0 0 0 0", "a-wechsel.txt 0 3 1 0", "c-weit.txt 0 0 0 1"}));
+
+    const auto table = Exec({"scan", "--key-changes", "--unplayable", "near", "--template", "0", k});
+    EXPECT_EQ(table.out.substr(0, table.out.find('\n')),
+              "Spielbar  Unspielbar  Angepasst  Tonartwechsel  Oktavenwechsel  Vorlage                 "
+              "Transponieren  Tonart  Noten  Interpret  Titel      Datei");
+    std::vector<std::map<std::string, std::string>> rows;
+    ASSERT_NO_THROW(rows = JsonReader(Exec({"scan", "--format", "json", "--key-changes", "--unplayable", "up",
+                                            "--template", "0", k})
+                                          .out)
+                               .Rows());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1]["path"], k + "/a-wechsel.txt");
+    EXPECT_EQ(rows[1]["key_changes"], "#1");
+    EXPECT_EQ(rows[1]["adjusted"], "#0");
+    EXPECT_EQ(rows[2]["adjusted"], "#1");
+}
+
+TEST_F(Scan, BadKeyChangeAndChoiceOptionsExitWithTwo) {
+    const auto song = File("one.txt", ": 0 1 1 a\n");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--unplayable", "X"}, {"--unplayable", ""}, {"--unplayable"}, {"--key-changes=ja"}};
+    for (const auto& args : cases) {
+        auto withFile = std::vector<std::string>{"scan", song.string()};
+        withFile.insert(withFile.end(), args.begin(), args.end());
+        const auto run = Exec(withFile);
+        EXPECT_EQ(run.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_EQ(run.out, "") << testing::PrintToString(args);
+        EXPECT_EQ(run.err.rfind("liedtaster-cli: --", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("Aufruf: liedtaster-cli scan"), std::string::npos) << testing::PrintToString(args);
+    }
+}
+
 }  // namespace

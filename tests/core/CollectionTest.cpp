@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Collection.h"
+#include "KeyChanges.h"
 #include "KeyLayouts.h"
 #include "TestHelpers.h"
 #include "Transposition.h"
@@ -215,6 +216,121 @@ TEST(Collection, TableAlignsColumnsByDisplayWidth) {
     EXPECT_EQ(columnOf(lines[2], u"ascii.txt"), columnOf(lines[0], u"Datei"));
     EXPECT_EQ(columnOf(lines[2], u"x "), columnOf(lines[1], u"Gr\u00FC"));
     EXPECT_EQ(columnOf(lines[2], u"x "), columnOf(lines[1], u"Zeile") + DisplayWidth(u"Zeile\uFFFDzwei  "));
+}
+
+// What the window shows with the two options: the plan (or the literal
+// sweep's transposition) and the conversion of it with the choice, from the
+// song box's lines.
+RankRow SectionReference(const std::string& bytes, int item, bool keyChanges, UnplayableChoice choice) {
+    const TSongLines song = ReadSongText(UpToFirstNul(DecodeSongFile(bytes).text));
+    ConversionSettings settings;
+    settings.Layout = *LayoutOfItem(item);
+    settings.Tables = ReadKeyBoxes(KeyBoxesAfterChoosing(item));
+    settings.TemplateItem = item;
+    const SectionPlan plan =
+        keyChanges ? OptimiseSections(song, settings).Plan : WholeSong(BestOf(SweepLiteral(song, settings)).transposition);
+    const SectionResult shown = ConvertSections(song, settings, plan, choice, true);
+    RankRow row;
+    row.templateItem = item;
+    for (const auto& line : song) row.notes += IsLookedUp(line, settings) ? 1 : 0;
+    row.transposition = plan.front().Transposition;
+    const auto label = KeyLabel(plan.front().Transposition, item);
+    row.key = label.empty() ? u"" : label.substr(1, label.size() - 2);
+    row.unplayable = shown.UnplayableCount;
+    row.octaveChanges = shown.OctaveChangeCount;
+    row.keyChanges = keyChanges ? static_cast<int>(plan.size()) - 1 : 0;
+    row.adjusted = shown.AdjustedCount;
+    return row;
+}
+
+TEST(Collection, RowsWithKeyChangesAndChoicesEqualTheWindowsConversion) {
+    // A song in C major, then in F sharp major; wandering songs; a line
+    // break record from an unreadable pitch; a song without notes.
+    const std::vector<std::string> songs = {
+        ": 0 1 0 a\n: 1 1 2 b\n: 2 1 4 c\n: 3 1 5 d\n- 4\n: 4 1 7 e\n: 5 1 9 f\n: 6 1 11 g\n: 7 1 12 h\n- 8\n"
+        ": 8 1 6 a\n: 9 1 8 b\n: 10 1 10 c\n: 11 1 11 d\n- 12\n: 12 1 13 e\n: 13 1 15 f\n: 14 1 17 g\n"
+        ": 15 1 18 h\n",
+        WanderingSong(3, 150), WanderingSong(11, 40), ": 0 1 0 a\n: 1 1 x b\n: 2 1 30 c\n", ""};
+    const UnplayableChoice choices[] = {UnplayableChoice::X, UnplayableChoice::Down, UnplayableChoice::Up,
+                                        UnplayableChoice::Near};
+    for (std::size_t s = 0; s < songs.size(); ++s)
+        for (bool keyChanges : {false, true})
+            for (const UnplayableChoice choice : choices) {
+                ScanOptions options;
+                options.keyChanges = keyChanges;
+                options.unplayable = choice;
+                const auto ranking = RankSong(songs[s], u"lied.txt", options);
+                ASSERT_TRUE(ranking.ok);
+                ASSERT_EQ(ranking.rows.size(), 5u);
+                for (int item = 0; item < RankTemplateCount; ++item) {
+                    RankRow got = ranking.rows[static_cast<std::size_t>(item)];
+                    got.path = got.artist = got.title = u"";
+                    EXPECT_EQ(got, SectionReference(songs[s], item, keyChanges, choice))
+                        << "song " << s << " item " << item << " key changes " << keyChanges << " choice "
+                        << UnplayableChoiceName(choice);
+                }
+            }
+    // The modulating song needs a key change under the major template.
+    ScanOptions options;
+    options.templates = {0};
+    options.keyChanges = true;
+    const auto row = RankSong(songs[0], u"lied.txt", options).rows.at(0);
+    EXPECT_EQ(row.unplayable, 0);
+    EXPECT_EQ(row.keyChanges, 1);
+}
+
+TEST(Collection, SortByUnplayableThenAdjustedThenKeyChangesThenOctaveChanges) {
+    const auto row = [](std::u16string path, int unplayable, int adjusted, int keyChanges, int changes) {
+        RankRow r = Row(std::move(path), 0, unplayable, changes);
+        r.adjusted = adjusted;
+        r.keyChanges = keyChanges;
+        return r;
+    };
+    std::vector<RankRow> rows = {row(u"a", 1, 0, 0, 0), row(u"b", 0, 1, 0, 0), row(u"c", 0, 0, 2, 0),
+                                 row(u"d", 0, 0, 1, 9), row(u"e", 0, 0, 1, 3), row(u"f", 0, 0, 0, 20)};
+    SortRows(rows);
+    std::vector<std::u16string> order;
+    for (const auto& r : rows) order.push_back(r.path);
+    EXPECT_EQ(order, (std::vector<std::u16string>{u"f", u"e", u"d", u"c", u"b", u"a"}));
+}
+
+TEST(Collection, ColumnsForKeyChangesAndAdjustedNotes) {
+    ScanOptions plain, both;
+    both.keyChanges = true;
+    both.unplayable = UnplayableChoice::Near;
+    EXPECT_EQ(RankColumnsFor(plain), std::vector<RankColumn>(RankColumns.begin(), RankColumns.end()));
+    const auto columns = RankColumnsFor(both);
+    ASSERT_EQ(columns.size(), RankColumns.size() + 2);
+    EXPECT_EQ(columns[1], RankColumn::Unplayable);
+    EXPECT_EQ(columns[2], RankColumn::Adjusted);
+    EXPECT_EQ(columns[3], RankColumn::KeyChanges);
+    EXPECT_EQ(S(ColumnHeading(RankColumn::Adjusted)), "Angepasst");
+    EXPECT_EQ(S(ColumnHeading(RankColumn::KeyChanges)), "Tonartwechsel");
+
+    RankRow row = Row(u"a.txt", 0, 1, 2);
+    row.keyChanges = 3;
+    row.adjusted = 4;
+    row.key = u"C-Dur";
+    ScanOptions keyChanges;
+    keyChanges.keyChanges = true;
+    EXPECT_EQ(CsvText({row}, keyChanges),
+              "path,artist,title,template,notes,transposition,key,unplayable,octave_changes,key_changes\n"
+              "a.txt,,,0,10,0,C-Dur,1,2,3\n");
+    EXPECT_EQ(CsvText({row}, both),
+              "path,artist,title,template,notes,transposition,key,unplayable,octave_changes,key_changes,adjusted\n"
+              "a.txt,,,0,10,0,C-Dur,1,2,3,4\n");
+    EXPECT_EQ(JsonText({row}, both),
+              "[\n  {\"path\": \"a.txt\", \"artist\": \"\", \"title\": \"\", \"template\": 0, \"notes\": 10, "
+              "\"transposition\": 0, \"key\": \"C-Dur\", \"unplayable\": 1, \"octave_changes\": 2, "
+              "\"key_changes\": 3, \"adjusted\": 4}\n]\n");
+    EXPECT_EQ(TableText({row}, both),
+              "Spielbar  Unspielbar  Angepasst  Tonartwechsel  Oktavenwechsel  Vorlage                 "
+              "Transponieren  Tonart  Noten  Interpret  Titel  Datei\n"
+              "  90,0 %           1          4              3               2  3\xC3\x97" "7 Dur (Pfeifenorgel)              "
+              "0  C-Dur      10                    a.txt\n");
+    // Without the options the texts are as they were.
+    EXPECT_EQ(CsvText({row}, plain), CsvText({row}));
+    EXPECT_EQ(TableText({row}, plain).find("Angepasst"), std::string::npos);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // Measuring only: passes the instrument's sound through and, once armed,
-// reports the render quantum in which the next sound starts.
+// reports the render quantum in which the next note starts: the first one
+// clearly louder than what was sounding when it was armed (a note still
+// fading out does not count).
 class LiedtasterProbe extends AudioWorkletProcessor {
   constructor() {
     super();
     this.armed = [];
     this.previous = 0;
-    this.port.onmessage = (event) => this.armed.push(event.data.arm);
+    this.port.onmessage = (event) => this.armed.push({ id: event.data.arm, level: this.previous });
   }
 
   process(inputs, outputs) {
@@ -18,13 +20,14 @@ class LiedtasterProbe extends AudioWorkletProcessor {
       output[c].set(samples);
       for (let i = 0; i < samples.length; ++i) peak = Math.max(peak, Math.abs(samples[i]));
     }
-    // A new note: clearly louder than what was still sounding before it.
-    const onset = peak > 1e-3 && peak > 4 * this.previous;
     this.previous = peak;
-    if (onset && this.armed.length) {
-      for (const id of this.armed) this.port.postMessage({ id, contextTime: currentTime });
-      this.armed = [];
+    if (this.armed.length === 0) return true;
+    const waiting = [];
+    for (const armed of this.armed) {
+      if (peak > Math.max(1e-3, 2 * armed.level)) this.port.postMessage({ id: armed.id, contextTime: currentTime });
+      else waiting.push(armed);
     }
+    this.armed = waiting;
     return true;
   }
 }

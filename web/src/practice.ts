@@ -65,6 +65,7 @@ export class PracticeView {
   private lastNow = 0;
   private readonly held = new Map<string, number>();  // key or touch -> sounding MIDI key
   private summaryShown = false;
+  private tempoValue = '100';
 
   constructor(host: PracticeHost) {
     this.host = host;
@@ -96,7 +97,7 @@ export class PracticeView {
     this.tempo = element('input', { type: 'number', min: '25', max: '150', step: '5', value: '100', id: 'PracticeTempo' });
     this.tempo.addEventListener('change', () => {
       const percent = Math.min(150, Math.max(25, Math.round(Number(this.tempo.value) / 5) * 5 || 100));
-      this.tempo.value = String(percent);
+      this.tempo.value = this.tempoValue = String(percent);
       this.session?.setTempo(percent, this.now());
     });
     this.loop = element('input', { type: 'checkbox', id: 'PracticeLoop' });
@@ -328,7 +329,16 @@ export class PracticeView {
 
   private keyDown(event: KeyboardEvent): void {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
-    if (event.target === this.tempo && event.key !== ' ') return;  // typing a tempo
+    if (event.target === this.tempo) {
+      // Typing a tempo: Enter takes it, Escape keeps the old one (the view stays open).
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        this.tempo.value = this.tempoValue;
+        this.tempo.blur();
+        this.dialog.focus();
+      }
+      if (event.key !== ' ') return;
+    }
     const digit = PracticeView.digitOf(event);
     if (digit !== null) {
       event.preventDefault();

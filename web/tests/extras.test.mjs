@@ -85,6 +85,9 @@ async function controls(page) {
       spin: value('SpinEdit1'),
       keys,
       checks: [1, 2, 3].map((n) => document.getElementById(`CheckBox${n}`).checked),
+      keyChanges: document.getElementById('KeyChangesBox').checked,
+      unplayable: document.getElementById('UnplayableBox').value,
+      summary: document.getElementById('SectionSummary').textContent,
     };
   });
 }
@@ -101,6 +104,11 @@ test('share link: the song, template, typed keys, transposition and options come
   await enterSong(page, shortSong);
   await page.fill('#SpinEdit1', '-3');
   await page.focus('#Edit1');
+  // The options of the conversion: key changes for the next "Optimieren",
+  // the nearest key for unplayable notes (converts again at once).
+  await page.check('#KeyChangesBox');
+  await page.selectOption('#UnplayableBox', { label: 'Nächste Taste' });
+  await page.waitForFunction(() => document.getElementById('SectionSummary').textContent.startsWith('Angepasste Noten: '));
   const before = await controls(page);
   assert.equal(before.spin, '-3');
   assert.equal(before.template, 3);

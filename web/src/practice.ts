@@ -131,8 +131,11 @@ export class PracticeView {
     this.dialog.setAttribute('aria-label', 'Mitspielen');
     document.body.append(this.dialog);
     this.dialog.addEventListener('close', () => this.stop());
-    this.dialog.addEventListener('keydown', (event) => this.keyDown(event));
-    this.dialog.addEventListener('keyup', (event) => this.keyUp(event));
+    // The game's keys wherever the focus is while the view is open (a click
+    // on its text leaves the focus on the page), but not under the error box.
+    const ours = () => this.dialog.open && !document.querySelector('dialog[open]:not(#PracticeView)');
+    document.addEventListener('keydown', (event) => { if (ours()) this.keyDown(event); });
+    document.addEventListener('keyup', (event) => { if (ours()) this.keyUp(event); });
     window.addEventListener('blur', () => this.releaseAll());
   }
 
@@ -335,7 +338,7 @@ export class PracticeView {
         event.preventDefault();
         this.tempo.value = this.tempoValue;
         this.tempo.blur();
-        this.dialog.focus();
+        this.playButton.focus();
       }
       if (event.key !== ' ') return;
     }

@@ -203,34 +203,92 @@ void WriteOut(std::string& text) {
     text.clear();
 }
 
-// The looked-up notes' pitches and where each line of the key text ends,
-// straight from the bytes.
-LinePitches LinePitchesOfBytes(std::string_view bytes, const SongFileEncoding& encoding,
-                               const ConversionSettings& settings) {
-    LinePitches song;
-    song.Pitches.reserve(bytes.size() / 16);  // note lines are rarely shorter
-    SongByteReader reader(bytes, encoding);
-    SongRecord record;
-    while (reader.Next(record)) {
-        if (record.Pitch == LineBreakMark)
-            song.Ends.push_back(static_cast<std::uint32_t>(song.Pitches.size()));
-        else if (settings.Tildes || !record.HasTilde())
-            song.Pitches.push_back(record.Pitch);
+// A song read once from its bytes for the conversion by sections: the
+// pitches and line ends the plan needs, and every record as its pitch and
+// the place of its syllable in the bytes, so the pass is fed without
+// reading the text again.
+class SectionSong {
+public:
+    SectionSong(std::string_view bytes, const SongFileEncoding& encoding, const ConversionSettings& settings)
+        : bytes_(bytes), encoding_(encoding.encoding) {
+        lines_.Pitches.reserve(bytes.size() / 16);  // note lines are rarely shorter
+        records_.reserve(bytes.size() / 14);
+        SongByteReader reader(bytes, encoding);
+        SongRecord record;
+        while (reader.Next(record)) {
+            Record packed{0, 0, record.Pitch, Kind::None};
+            if (record.Pitch == LineBreakMark) {
+                lines_.Ends.push_back(static_cast<std::uint32_t>(lines_.Pitches.size()));
+                records_.push_back(packed);
+                continue;
+            }
+            const bool tilde = record.HasTilde();
+            if (settings.Tildes || !tilde) lines_.Pitches.push_back(record.Pitch);
+            const char* inBytes = record.syllableBytes.data();
+            if (!settings.Lyrics) {
+                // Unseen, the syllable matters only for "Tilden".
+                packed.kind = tilde ? Kind::Tilde : Kind::None;
+            } else if (!record.decoded && inBytes >= bytes.data() && inBytes <= bytes.data() + bytes.size()) {
+                packed.kind = Kind::InBytes;
+                packed.offset = static_cast<std::size_t>(inBytes - bytes.data());
+                packed.length = static_cast<std::uint32_t>(record.syllableBytes.size());
+            } else {
+                packed.kind = Kind::Kept;
+                packed.offset = kept_.size();
+                kept_.emplace_back();
+                record.SyllableTo(kept_.back());
+            }
+            records_.push_back(packed);
+        }
+        lines_.Ends.push_back(static_cast<std::uint32_t>(lines_.Pitches.size()));
     }
-    song.Ends.push_back(static_cast<std::uint32_t>(song.Pitches.size()));
-    return song;
-}
+
+    const LinePitches& Lines() const { return lines_; }
+
+    // Feeds every record to the pass, in song order.
+    void AddTo(SectionPass& pass) const {
+        TLine line;  // reused, so its syllable keeps its capacity
+        SongRecord record;
+        record.encoding = encoding_;
+        for (const Record& packed : records_) {
+            line.Pitch = packed.pitch;
+            switch (packed.kind) {
+            case Kind::None: line.Syllable.clear(); break;
+            case Kind::Tilde: line.Syllable.assign(u"~"); break;
+            case Kind::InBytes:
+                record.syllableBytes = bytes_.substr(packed.offset, packed.length);
+                record.SyllableTo(line.Syllable);
+                break;
+            case Kind::Kept: line.Syllable = kept_[packed.offset]; break;
+            }
+            pass.Add(line);
+        }
+    }
+
+private:
+    enum class Kind : std::uint8_t { None, Tilde, InBytes, Kept };
+    struct Record {
+        std::size_t offset;    // InBytes: in the bytes; Kept: in kept_
+        std::uint32_t length;  // InBytes: the syllable's bytes
+        std::int8_t pitch;
+        Kind kind;
+    };
+    std::string_view bytes_;
+    TextEncoding encoding_;
+    LinePitches lines_;
+    std::vector<Record> records_;
+    std::vector<std::u16string> kept_;  // syllables of lines the song box cut
+};
 
 // The transposition per line: the best plan with --key-changes, else one
 // transposition for the whole song (the optimisers pick by the notes before
 // adjusting, so the choice for unplayable notes never changes it).
-SectionPlan PlanFor(const Options& options, const ConversionSettings& settings, std::string_view bytes,
-                    const SongFileEncoding& encoding) {
+SectionPlan PlanFor(const Options& options, const ConversionSettings& settings, const SectionSong& song) {
     SectionPlan plan;
     if (options.keyChanges)
-        plan = OptimiseSections(LinePitchesOfBytes(bytes, encoding, settings), settings).Plan;
+        plan = OptimiseSections(song.Lines(), settings).Plan;
     else if (options.optimise)
-        plan = WholeSong(BestOf(SweepPitches(LookedUpPitches(bytes, encoding, settings), settings)).transposition);
+        plan = WholeSong(BestOf(SweepPitches(song.Lines().Pitches, settings)).transposition);
     else
         plan = WholeSong(options.transpose);
     if (plan.empty()) plan = WholeSong(0);
@@ -241,7 +299,7 @@ SectionPlan PlanFor(const Options& options, const ConversionSettings& settings, 
 // the pass finishes goes out as UTF-8 under the same line-end rules as the
 // plain pass.
 SectionResult ConvertBySections(const Options& options, const ConversionSettings& settings, const SectionPlan& plan,
-                                std::string_view bytes, const SongFileEncoding& encoding) {
+                                const SectionSong& song) {
     std::string out;
     bool firstLine = true;
     const auto sink = [&](std::u16string_view line) {
@@ -252,20 +310,7 @@ SectionResult ConvertBySections(const Options& options, const ConversionSettings
         if (out.size() >= kFlushAt) WriteOut(out);
     };
     SectionPass pass(settings, plan, options.unplayable, true, sink);
-    const bool syllablesShown = settings.Lyrics;
-    SongByteReader reader(bytes, encoding);
-    SongRecord record;
-    TLine line;  // reused, so its syllable keeps its capacity
-    while (reader.Next(record)) {
-        line.Pitch = record.Pitch;
-        if (record.Pitch == LineBreakMark)
-            line.Syllable.clear();
-        else if (syllablesShown)
-            record.SyllableTo(line.Syllable);
-        else
-            line.Syllable.assign(record.HasTilde() ? u"~" : u"");  // unseen, it matters only for "Tilden"
-        pass.Add(line);
-    }
+    song.AddTo(pass);
     SectionResult result = pass.Finish();
     WriteOut(out);
     return result;
@@ -291,8 +336,9 @@ int ConvertSongFile(const Options& options, const ConversionSettings& settings) 
     SectionPlan plan;
     std::u16string report;
     if (options.keyChanges || options.unplayable != UnplayableChoice::X) {
-        plan = PlanFor(options, settings, songBytes, encoding);
-        const SectionResult result = ConvertBySections(options, settings, plan, songBytes, encoding);
+        const SectionSong sectionSong(songBytes, encoding, settings);
+        plan = PlanFor(options, settings, sectionSong);
+        const SectionResult result = ConvertBySections(options, settings, plan, sectionSong);
         report = TranspositionLine(plan.front().Transposition, options.templateItem);
         report += u"Unspielbare Noten: " + IntToStr(result.UnplayableCount);
         report += u"\nOktavenwechsel: " + IntToStr(result.OctaveChangeCount) + u"\n";

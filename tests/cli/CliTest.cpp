@@ -402,6 +402,7 @@ TEST_F(Cli, SectionsAndChoicesGiveTheWindowsText) {
                     "4\0 \0" "1\0 \0\x3D\xD8"s},  // ends in half a surrogate pair
         {"empty", ""},
         {"ends with a break", ": 0 1 1 a\n- 1\n"},
+        {"cp1252 and a line the song box cuts", ": 0 1 1 gr\xFC\n: 1 1 6 " + std::string(5000, 'a') + "~\n- 2\n: 3 1 8 b\n"},
     };
     const SectionRun runs[] = {
         {0, true, UnplayableChoice::X},

@@ -16,7 +16,12 @@ async function Start(): Promise<void> {
     const edit1 = app.element('Edit1') as HTMLInputElement;
     edit1.focus({ preventScroll: true });
     edit1.select();
-    installExtras(app);
+    try {
+      installExtras(app);
+    } catch (error) {
+      // The described window works without the extras.
+      console.error(error);
+    }
   } catch (error) {
     document.body.dataset.state = 'failed';
     if (status) {

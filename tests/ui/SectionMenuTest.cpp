@@ -9,11 +9,15 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSlider>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -278,6 +282,10 @@ private slots:
         QCOMPARE(window->Session().Expected(), static_cast<int>(schedule.Symbols.size()));
         QVERIFY(window->LineView->KeyText().startsWith(QStringLiteral("Transponieren: ")));
         QVERIFY(window->LineView->toolTip().startsWith(QStringLiteral("Tonartwechsel: 1\nZeile 3: ")));
+        // At the line where the key changes, the header says so.
+        window->PositionSlider->setValue(static_cast<int>(schedule.Lines.at(2).Notes.at(0).StartMs));
+        QCOMPARE(window->LineView->Line(), 2);
+        QVERIFY(window->LineView->KeyText().startsWith(QStringLiteral("Tonartwechsel: ")));
 
         // A transposition by hand: one for the whole song, here too.
         w_->TypeInto(w_->form.SpinEdit1->Editor(), QStringLiteral("1"));
@@ -315,7 +323,50 @@ private slots:
         window->close();
     }
 
+    // The menu open on a modulating song with key changes and an adjusted
+    // note, and the practice window on the line where the key changes, for a
+    // look at them: under xcb with a window manager the whole screen (the
+    // menus are windows of their own), else the widgets.
+    void screenshot() {
+        Load(QString(kModulating).replace(QStringLiteral(": 18 2 9 la\n"), QStringLiteral(": 18 2 8 la\n")));
+        Menu()->KeyChangesAction()->trigger();
+        Menu()->UnplayableAction(UnplayableChoice::Near)->trigger();
+        w_->Click(w_->form.Button4);
+        QVERIFY(Options()->HasKeyChanges());
+        QVERIFY(Options()->AdjustedCount() > 0);
+        const bool screen = QGuiApplication::platformName() == QLatin1String("xcb");
+
+        std::unique_ptr<QMenu> menu(Menu()->CreateContextMenu({40, 40}));
+        menu->popup(w_->form.Memo2->viewport()->mapToGlobal(QPoint(40, 40)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+        menu->setActiveAction(Menu()->UnplayableMenu()->menuAction());
+        Menu()->UnplayableMenu()->popup(menu->mapToGlobal(
+            menu->actionGeometry(Menu()->UnplayableMenu()->menuAction()).topRight()));
+        QVERIFY(QTest::qWaitForWindowExposed(Menu()->UnplayableMenu()));
+        QTest::qWait(300);
+        QVERIFY(screen ? w_->form.screen()->grabWindow(0).save(Shot(QStringLiteral("section-menu.png")))
+                       : menu->grab().save(Shot(QStringLiteral("section-menu.png"))));
+        Menu()->UnplayableMenu()->close();
+        menu->close();
+
+        TPlayAlongWindow* window = Open();
+        window->resize(900, 480);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // The line before the key change, the next one announced.
+        window->PositionSlider->setValue(static_cast<int>(window->Session().Schedule().Lines[1].Notes[0].StartMs));
+        QTest::qWait(300);
+        const QRect frame = window->frameGeometry();
+        QVERIFY(screen ? window->screen()
+                             ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                             .save(Shot(QStringLiteral("section-practice.png")))
+                       : window->grab().save(Shot(QStringLiteral("section-practice.png"))));
+    }
+
 private:
+    static QString Shot(const QString& name) {
+        return QFileInfo(QStringLiteral(LIEDTASTER_SCREENSHOT)).dir().filePath(name);
+    }
     form::SectionOptions* Options() const { return w_->form.SectionOptions(); }
     PreviewMenu* Menu() const { return w_->form.findChild<PreviewMenu*>(QStringLiteral("PreviewMenu")); }
     void Load(const QString& song) {

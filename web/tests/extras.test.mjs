@@ -284,3 +284,31 @@ test('practice: digits on the keyboard judged against the song time, score and s
   clean(opened);
   await opened.context.close();
 });
+
+test('key changes: "Optimieren" with "Tonartwechsel erlauben" finds one, practice tells it before it comes', async () => {
+  // The C major scale twice, then the same a semitone higher: one key
+  // leaves several notes unplayable, a key change between the lines none.
+  const scale = [0, 2, 4, 5, 7, 9, 11, 0, 2, 4, 5, 7, 9, 11];
+  const lines = ['#TITLE:Wechsel', '#BPM:300', '#GAP:0'];
+  scale.forEach((pitch, i) => lines.push(`: ${i * 4} 2 ${pitch} a`));
+  lines.push('- 58');
+  scale.forEach((pitch, i) => lines.push(`: ${60 + i * 4} 2 ${pitch + 1} b`));
+  lines.push('E');
+  const opened = await open();
+  const { page } = opened;
+  await page.check('#KeyChangesBox');
+  await enterSong(page, lines.join('\n'));
+  await page.waitForFunction(() => document.getElementById('SectionSummary').textContent.startsWith('Tonartwechsel: 1; Zeile 2: '));
+  assert.equal(await page.textContent('#Label4'), '0');
+  await page.click('#PractiseButton');
+  await page.waitForSelector('dialog#PracticeView[open]');
+  assert.match(await page.textContent('#PracticeView .practice-key'), /^Transponieren: 0 /);
+  assert.match(await page.textContent('#PracticeView .practice-next-key'), /^Nächste Zeile: Tonartwechsel auf -1 /);
+  // "Anhören" plays the same sections: no error, the preview starts.
+  await page.keyboard.press('Escape');
+  await page.click('#HearButton');
+  assert.equal(await page.textContent('#HearButton'), 'Anhalten');
+  await page.click('#HearButton');
+  clean(opened);
+  await opened.context.close();
+});

@@ -12,6 +12,7 @@ async function Start(): Promise<void> {
     const app = CreateApp(module, root);
     status?.remove();
     document.body.dataset.state = 'ready';
+    performance.mark('liedtaster-ready'); // usable: the module loaded, the controls filled
     // As the desktop window opens: the focus in Edit1, its text selected.
     const edit1 = app.element('Edit1') as HTMLInputElement;
     edit1.focus({ preventScroll: true });

@@ -97,6 +97,12 @@ void BM_ConvertWithDisplay(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Convert(Song(), settings, 0, true));
 }
 
+void BM_ConvertSectionsWithDisplay(benchmark::State& state) {
+    const auto settings = Settings(0);
+    const auto plan = OptimiseSections(Song(), settings).Plan;
+    for (auto _ : state) benchmark::DoNotOptimize(ConvertSections(Song(), settings, plan, UnplayableChoice::X, true));
+}
+
 // Decoding the whole text, then reading the song box's lines.
 void BM_ReadSongDecoded(benchmark::State& state) {
     for (auto _ : state) {
@@ -175,6 +181,7 @@ BENCHMARK(BM_OptimiseSections)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowOptimise)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowOptimiseSections)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertWithDisplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertSectionsWithDisplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSongDecoded)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSongBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectEncoding)->Unit(benchmark::kMillisecond);

@@ -477,8 +477,285 @@ PlanBest OptimiseWide(const LinePitches& song, const StepTable& steps, const std
     return OptimiseKernel<WideRanks>(song, steps, allowed);
 }
 
+// Most lanes of most lines cannot be part of a best plan. A first pass ranks
+// by cost and key changes only, which needs no octave: forwards (the best
+// plan up to a line) and backwards (the best rest from it), so a lane lies
+// on a plan of the least cost and key changes exactly where the two add up
+// to the best. Only those lanes go through the octave-exact programme,
+// one note at a time. The backward ranks are kept every kBlock lines and
+// worked out again block by block, so memory stays small.
+constexpr std::size_t kBlock = 32;
+
+// Unplayable notes of a line for every lane.
+[[gnu::always_inline]] inline void CountUnplayable(const LaneSteps& t, std::span<const std::int8_t> pitches,
+                                                   std::uint32_t* out, int width) {
+    const int groups = width / 32;
+    Lanes count[kVectors], zero;
+    std::memset(&zero, 0, sizeof zero);
+    for (int g = 0; g < groups; ++g) count[g] = zero;
+    std::memset(out, 0, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+    int batch = 0;
+    const auto flush = [&] {
+        typedef std::uint8_t Eight __attribute__((vector_size(8)));
+        typedef std::uint32_t Words __attribute__((vector_size(32)));
+        for (int g = 0; g < groups; ++g) {
+            for (int q = 0; q < 4; ++q) {
+                Eight part;
+                std::memcpy(&part, reinterpret_cast<const std::uint8_t*>(&count[g]) + q * 8, 8);
+                Words sum;
+                std::memcpy(&sum, out + g * 32 + q * 8, sizeof sum);
+                sum += __builtin_convertvector(part, Words);
+                std::memcpy(out + g * 32 + q * 8, &sum, sizeof sum);
+            }
+            count[g] = zero;
+        }
+        batch = 0;
+    };
+    for (const std::int8_t pitch : pitches) {
+        const int base = (static_cast<std::uint8_t>(pitch) + 128) & 0xFF;
+        for (int g = 0; g < groups; ++g) {
+            Lanes step;
+            LoadLanes(step, t.step[0] + base + g * 32);
+            count[g] += step >> 7;
+        }
+        if (++batch == 255) flush();
+    }
+    flush();
+}
+
+// rank := unplayable << cost + min(rank, lowest + change); lanes not tried
+// never win. Gives the new lowest rank.
+[[gnu::always_inline]] inline Packed CostStep(Packed* rank, const std::uint32_t* unplayable, Packed lowest, bool first,
+                                              const Packed* never, int width) {
+    typedef std::int64_t V __attribute__((vector_size(32)));
+    typedef std::uint32_t W __attribute__((vector_size(16)));
+    const V other = V{} + static_cast<std::int64_t>(first ? 0 : lowest + PackedRanks::kChange);
+    V low = V{} + static_cast<std::int64_t>(PackedRanks::kNever);
+    for (int j = 0; j < width; j += 4) {
+        V r, n;
+        W u;
+        std::memcpy(&r, rank + j, sizeof r);
+        std::memcpy(&n, never + j, sizeof n);
+        std::memcpy(&u, unplayable + j, sizeof u);
+        const V rest = first ? V{} : (r < other ? r : other);
+        V result = (__builtin_convertvector(u, V) << kCostShift) + rest;
+        result = result > n ? result : n;  // n: 0, or never for lanes not tried
+        std::memcpy(rank + j, &result, sizeof result);
+        low = result < low ? result : low;
+    }
+    std::int64_t m = low[0];
+    for (int k = 1; k < 4; ++k) m = low[k] < m ? low[k] : m;
+    return static_cast<Packed>(m);
+}
+
+// on[j] := whether lane j lies on a best plan: the best plan up to the line
+// and the best rest from it, which both hold the line, add up to the best.
+[[gnu::always_inline]] inline void MarkBest(const Packed* front, const Packed* rest, const std::uint32_t* unplayable,
+                                            Packed best, std::uint8_t* on, int width) {
+    typedef std::int64_t V __attribute__((vector_size(32)));
+    typedef std::uint32_t W __attribute__((vector_size(16)));
+    typedef std::uint8_t B __attribute__((vector_size(4)));
+    const V target = V{} + static_cast<std::int64_t>(best);
+    for (int j = 0; j < width; j += 4) {
+        V f, r;
+        W u;
+        std::memcpy(&f, front + j, sizeof f);
+        std::memcpy(&r, rest + j, sizeof r);
+        std::memcpy(&u, unplayable + j, sizeof u);
+        const V total = f + r - (__builtin_convertvector(u, V) << kCostShift);
+        const B mark = __builtin_convertvector((total == target) & 1, B);
+        std::memcpy(on + j, &mark, 4);
+    }
+}
+
+[[gnu::always_inline]] inline std::optional<PlanBest> OptimiseSparseKernel(const LinePitches& song,
+                                                                           const StepTable& steps,
+                                                                           const std::array<bool, 256>& allowed) {
+    const std::size_t lines = song.Ends.size();
+    // Only transpositions that put some note of the song on a key can be on
+    // a best plan (unless none does): the shortest run of lanes, around the
+    // circle, that holds them all is worked on, as lanes 0, 1, ... from
+    // transposition firstLane - 128 on.
+    std::array<bool, 256> pitchUsed{}, useful{};
+    for (const std::int8_t p : song.Pitches) pitchUsed[static_cast<std::uint8_t>(p)] = true;
+    for (int p = 0; p < 256; ++p)
+        if (pitchUsed[static_cast<std::size_t>(p)])
+            for (int j = 0; j < 256; ++j)
+                if (!(steps.step[0][static_cast<std::uint8_t>(p + j - 128)] & 0x80) && allowed[static_cast<std::size_t>(j)])
+                    useful[static_cast<std::size_t>(j)] = true;
+    int gapStart = 0, gapLength = 0;  // the longest run of lanes of no use, around the circle
+    for (int j = 0; j < 256; ++j) {
+        int n = 0;
+        while (n < 256 && !useful[static_cast<std::size_t>((j + n) & 255)]) ++n;
+        if (n > gapLength) {
+            gapLength = n;
+            gapStart = j;
+        }
+        if (n == 256) break;
+    }
+    if (gapLength == 256) return std::nullopt;  // nothing playable anywhere
+    const int firstLane = (gapStart + gapLength) & 255;
+    const int used = 256 - gapLength;
+    const int width = (used + 31) / 32 * 32;
+    LaneSteps lanes = MakeLaneSteps(steps);
+    for (int o = 0; o < 3; ++o)
+        for (int b = 0; b < 512; ++b) lanes.step[o][b] = o < steps.octaves ? steps.step[static_cast<std::size_t>(o)][static_cast<std::size_t>((b + firstLane) & 255)] : std::uint8_t{0x08};
+    const auto transpositionOf = [firstLane](int lane) { return (firstLane + lane) & 255; };  // as j: t + 128
+    alignas(64) Packed never[256];
+    for (int k = 0; k < 256; ++k)
+        never[k] = k < used && allowed[static_cast<std::size_t>(transpositionOf(k))] ? 0 : PackedRanks::kNever;
+    alignas(64) std::uint32_t unplayable[256];
+
+    // Backwards by cost and key changes, keeping every kBlock-th line's ranks
+    // and lowest rank (the rank of the line after it is needed to redo a block).
+    const std::size_t blocks = (lines + kBlock - 1) / kBlock;
+    std::vector<std::array<Packed, 256>> kept(blocks);
+    std::vector<Packed> keptLowest(blocks);
+    alignas(64) Packed back[256];
+    Packed backLowest = 0;
+    for (std::size_t line = lines; line-- > 0;) {
+        if (line % kBlock == kBlock - 1 || line + 1 == lines) {
+            // The ranks after this block's last line, to redo it from.
+            const std::size_t b = line / kBlock;
+            std::memcpy(kept[b].data(), back, sizeof back);
+            keptLowest[b] = backLowest;
+        }
+        CountUnplayable(lanes, PitchesOfLine(song, line), unplayable, width);
+        backLowest = CostStep(back, unplayable, backLowest, line + 1 == lines, never, width);
+    }
+    const Packed best = backLowest;
+
+    // Forwards, block by block with the block's backward ranks redone.
+    struct Block {
+        alignas(64) Packed back[kBlock][256];
+        alignas(64) std::uint32_t unplayable[kBlock][256];
+    };
+    auto block = std::make_unique<Block>();
+    alignas(64) Packed front[256];
+    Packed frontLowest = 0;
+    std::vector<std::uint8_t> onBest;  // the lanes of each line on a best plan, line after line
+    std::vector<std::uint32_t> onBestEnd(lines);
+    onBest.reserve(lines * 4);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t first = b * kBlock, last = std::min(lines, first + kBlock);
+        std::memcpy(back, kept[b].data(), sizeof back);
+        backLowest = keptLowest[b];
+        for (std::size_t line = last; line-- > first;) {
+            std::uint32_t* u = block->unplayable[line - first];
+            CountUnplayable(lanes, PitchesOfLine(song, line), u, width);
+            backLowest = CostStep(back, u, backLowest, line + 1 == lines, never, width);
+            std::memcpy(block->back[line - first], back, static_cast<std::size_t>(width) * sizeof(Packed));
+        }
+        for (std::size_t line = first; line < last; ++line) {
+            const std::uint32_t* u = block->unplayable[line - first];
+            frontLowest = CostStep(front, u, frontLowest, line == 0, never, width);
+            const Packed* rest = block->back[line - first];
+            alignas(64) std::uint8_t on[256];
+            MarkBest(front, rest, u, best, on, width);
+            for (int j = 0; j < width; j += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, on + j, 8);
+                if (eight == 0) continue;  // most lanes are not on a best plan
+                for (int k = 0; k < 8; ++k)
+                    if (on[j + k]) onBest.push_back(static_cast<std::uint8_t>(transpositionOf(j + k)));
+            }
+            onBestEnd[line] = static_cast<std::uint32_t>(onBest.size());
+            // Worth it only while few lanes are left: else the full programme.
+            if (onBest.size() > 24 * (line + 1) + 256) return std::nullopt;
+        }
+    }
+
+    // The octave-exact programme on those lanes, backwards, as the full one.
+    const int octaves = steps.octaves;
+    const auto lanesOf = [&](std::size_t line) {
+        const std::uint32_t from = line == 0 ? 0 : onBestEnd[line - 1];
+        return std::span<const std::uint8_t>(onBest).subspan(from, onBestEnd[line] - from);
+    };
+    std::vector<std::uint8_t> switchAfter(onBest.size());  // bit s: from start octave s it changes key after the line
+    std::vector<std::array<std::uint8_t, 3>> bestNext(lines);
+    std::array<std::array<Packed, 256>, 3> next, here;
+    for (auto& o : next) o.fill(PackedRanks::kNever);
+    for (auto& o : here) o.fill(PackedRanks::kNever);
+    for (std::size_t line = lines; line-- > 0;) {
+        const auto pitches = PitchesOfLine(song, line);
+        const auto onLine = lanesOf(line);
+        const bool lastLine = line + 1 == lines;
+        Packed change[3] = {PackedRanks::kNever, PackedRanks::kNever, PackedRanks::kNever};
+        std::uint8_t to[3] = {0, 0, 0};
+        if (!lastLine)
+            for (int o = 0; o < octaves; ++o) {
+                Packed lowest = PackedRanks::kNever;
+                for (const std::uint8_t j : lanesOf(line + 1))
+                    if (next[o][j] < lowest || (next[o][j] == lowest && j < to[o])) {
+                        lowest = next[o][j];
+                        to[o] = j;
+                    }
+                change[o] = lowest + PackedRanks::kChange;
+            }
+        bestNext[line] = {to[0], to[1], to[2]};
+        const std::uint32_t at = line == 0 ? 0 : onBestEnd[line - 1];
+        for (std::size_t k = 0; k < onLine.size(); ++k) {
+            const int j = onLine[k];
+            std::uint8_t bits = 0;
+            for (int s = 0; s < octaves; ++s) {
+                const LineRun run = RunLine(steps, pitches, static_cast<std::int8_t>(j - 128), static_cast<std::uint8_t>(s));
+                Packed rank = PackedRanks::Line(static_cast<std::uint32_t>(run.unplayable), static_cast<std::uint32_t>(run.changes));
+                if (!lastLine) {
+                    const Packed stay = next[run.end][j];
+                    const bool switches = change[run.end] < stay || (change[run.end] == stay && to[run.end] < j);
+                    bits = static_cast<std::uint8_t>(bits | (static_cast<int>(switches) << s));
+                    rank += switches ? change[run.end] : stay;
+                }
+                here[s][j] = rank;
+            }
+            switchAfter[at + k] = bits;
+        }
+        if (!lastLine)
+            for (const std::uint8_t j : lanesOf(line + 1))
+                for (int o = 0; o < octaves; ++o) next[o][j] = PackedRanks::kNever;
+        for (const std::uint8_t j : onLine)
+            for (int o = 0; o < octaves; ++o) {
+                next[o][j] = here[o][j];
+                here[o][j] = PackedRanks::kNever;
+            }
+    }
+    const std::uint8_t start = steps.startOctave;
+    int j = -1;
+    for (const std::uint8_t k : lanesOf(0))
+        if (j < 0 || next[start][k] < next[start][j] || (next[start][k] == next[start][j] && k < j)) j = k;
+    const Rank rank = PackedRanks::Unpack(next[start][j]);
+    PlanBest result;
+    result.Counts.UnplayableCount = static_cast<std::int32_t>(rank.cost - KeyChangeCost * rank.keyChanges);
+    result.Counts.KeyChangeCount = static_cast<std::int32_t>(rank.keyChanges);
+    result.Counts.OctaveChangeCount = static_cast<std::int32_t>(rank.octaveChanges);
+    std::uint8_t octave = start;
+    for (std::size_t line = 0; line < lines; ++line) {
+        const auto t = static_cast<std::int8_t>(j - 128);
+        Extend(result.Plan, static_cast<std::int32_t>(line), t);
+        const auto onLine = lanesOf(line);
+        const std::size_t k = static_cast<std::size_t>(std::find(onLine.begin(), onLine.end(), j) - onLine.begin());
+        const std::uint32_t at = line == 0 ? 0 : onBestEnd[line - 1];
+        const bool change = switchAfter[at + k] >> octave & 1;
+        octave = RunLine(steps, PitchesOfLine(song, line), t, octave).end;
+        if (change) j = bestNext[line][octave];
+    }
+    return result;
+}
+
+std::optional<PlanBest> OptimiseSparseGeneric(const LinePitches& song, const StepTable& steps,
+                                              const std::array<bool, 256>& allowed) {
+    return OptimiseSparseKernel(song, steps, allowed);
+}
+
+#if defined(LIEDTASTER_KEY_CHANGES_AVX2)
+[[gnu::target("avx2")]] std::optional<PlanBest> OptimiseSparseAvx2(const LinePitches& song, const StepTable& steps,
+                                                                   const std::array<bool, 256>& allowed) {
+    return OptimiseSparseKernel(song, steps, allowed);
+}
+#endif
+
 PlanBest Optimise(const LinePitches& song, const ConversionSettings& settings, std::span<const std::int8_t> candidates,
-                  bool wide) {
+                  bool wide, bool full = false) {
     std::array<bool, 256> allowed{};
     for (const std::int8_t t : candidates) allowed[static_cast<std::size_t>(t + 128)] = true;
     if (candidates.empty()) allowed.fill(true);
@@ -486,8 +763,14 @@ PlanBest Optimise(const LinePitches& song, const ConversionSettings& settings, s
     if (wide || !PackedFits(song)) return OptimiseWide(song, steps, allowed);
 #if defined(LIEDTASTER_KEY_CHANGES_AVX2)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return OptimisePackedAvx2(song, steps, allowed);
+    if (__builtin_cpu_supports("avx2")) {
+        if (!full)
+            if (auto sparse = OptimiseSparseAvx2(song, steps, allowed)) return std::move(*sparse);
+        return OptimisePackedAvx2(song, steps, allowed);
+    }
 #endif
+    if (!full)
+        if (auto sparse = OptimiseSparseGeneric(song, steps, allowed)) return std::move(*sparse);
     return OptimisePackedGeneric(song, steps, allowed);
 }
 
@@ -531,6 +814,11 @@ PlanBest OptimiseSections(const LinePitches& song, const ConversionSettings& set
 PlanBest OptimiseSectionsAmong(const LinePitches& song, const ConversionSettings& settings,
                                std::span<const std::int8_t> candidates) {
     return Optimise(song, settings, candidates, false);
+}
+
+PlanBest OptimiseSectionsAllLanes(const LinePitches& song, const ConversionSettings& settings,
+                                  std::span<const std::int8_t> candidates) {
+    return Optimise(song, settings, candidates, false, true);
 }
 
 PlanBest OptimiseSectionsWide(const LinePitches& song, const ConversionSettings& settings,

@@ -82,14 +82,19 @@ LinePitches LinePitchesOf(const TSongLines& SongLines, const ConversionSettings&
 // then fewer octave changes (the octave carried across lines as in one
 // pass), then the lower transposition at the first line where two plans
 // differ. Dynamic programming over lines x transpositions x octaves: linear
-// in the song.
+// in the song. A first pass by cost and key changes alone (forwards and
+// backwards) leaves only the transpositions on a best plan to the
+// octave-exact pass.
 PlanBest OptimiseSections(const TSongLines& SongLines, const ConversionSettings& settings);
 PlanBest OptimiseSections(const LinePitches& song, const ConversionSettings& settings);
 // The same with only the given transpositions tried (all when empty).
 PlanBest OptimiseSectionsAmong(const LinePitches& song, const ConversionSettings& settings,
                                std::span<const std::int8_t> candidates);
-// The same with ranks kept in full width, as for songs too large for the
-// packed ranks the others use.
+// The same working on every transposition of every line, with ranks packed
+// (as for songs where many transpositions tie), or kept in full width (as
+// for songs too large for packed ranks).
+PlanBest OptimiseSectionsAllLanes(const LinePitches& song, const ConversionSettings& settings,
+                                  std::span<const std::int8_t> candidates);
 PlanBest OptimiseSectionsWide(const LinePitches& song, const ConversionSettings& settings,
                               std::span<const std::int8_t> candidates);
 

@@ -51,9 +51,12 @@ TEST(KeyChanges, DynamicProgrammingFindsWhatTryingEveryPlanFinds) {
     // Two lines with all 256 transpositions each.
     std::array<std::int8_t, 256> all;
     for (int j = 0; j < 256; ++j) all[static_cast<std::size_t>(j)] = static_cast<std::int8_t>(j - 128);
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 16; ++round) {
         const auto settings = RandomSettings(random);
-        const auto song = RandomSong(random, 2, 7);
+        auto song = RandomSong(random, 2, 7);
+        // Pitches anywhere, so the transpositions that play them wrap around.
+        if (round % 4 == 3)
+            for (auto& p : song.Pitches) p = static_cast<std::int8_t>(static_cast<int>(random() % 255) - 127);
         const PlanBest tried = OptimiseSectionsByTrying(song, settings, all);
         const PlanBest found = OptimiseSections(song, settings);
         EXPECT_EQ(found.Plan, tried.Plan) << "round " << round;
@@ -67,6 +70,9 @@ TEST(KeyChanges, DynamicProgrammingFindsWhatTryingEveryPlanFinds) {
         const PlanBest tried = OptimiseSectionsByTrying(song, settings, few);
         const PlanBest found = OptimiseSectionsAmong(song, settings, few);
         ASSERT_EQ(found.Plan, tried.Plan) << "round " << round;
+        const PlanBest allLanes = OptimiseSectionsAllLanes(song, settings, few);
+        EXPECT_EQ(allLanes.Plan, found.Plan) << "round " << round;
+        EXPECT_EQ(allLanes.Counts, found.Counts) << "round " << round;
         ASSERT_EQ(found.Counts, tried.Counts) << "round " << round;
         // Ranks in full width, as for songs too large for packed ranks.
         const PlanBest wide = OptimiseSectionsWide(song, settings, few);

@@ -24,8 +24,11 @@ ShowUninstDetails nevershow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
-!insertmacro MUI_LANGUAGE "German"
+; The pages in German where Windows runs in German (any German of any
+; region), else in English: NSIS takes the language of Windows' user
+; interface when the installer has it, and the first one named otherwise.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "German"
 
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=${LANG_GERMAN} "ProductName" "Liedtaster"

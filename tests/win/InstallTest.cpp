@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include <string>
+#include <vector>
 
 #include "LiedtasterVersion.h"
 #include "WindowDriver.h"
@@ -74,6 +75,63 @@ TEST(Installer, InstallsStartsAndUninstallsForTheUserAlone) {
     EXPECT_FALSE(Exists(StartMenuEntry()));
     EXPECT_EQ(UninstallValue(L"DisplayName"), L"");
     RemoveLeftovers();  // the uninstaller run in place leaves itself
+}
+
+// Every text the installer's window shows: its caption and its children's.
+std::vector<std::wstring> Texts(HWND window) {
+    std::vector<std::wstring> texts{WindowText(window)};
+    ::EnumChildWindows(
+        window,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            if (::IsWindowVisible(child)) reinterpret_cast<std::vector<std::wstring>*>(parameter)->push_back(WindowText(child));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+bool Shows(const std::vector<std::wstring>& texts, const std::wstring& text) {
+    for (const std::wstring& shown : texts)
+        if (shown == text) return true;
+    return false;
+}
+
+// The installer started without /S, its first page read and cancelled.
+std::vector<std::wstring> FirstPage() {
+    const Process setup(Wide(std::string(LIEDTASTER_SETUP)), L"");
+    HWND page = nullptr;
+    const auto shown = [&] {
+        page = setup.Window(L"#32770");
+        if (!page) return false;
+        const std::vector<std::wstring> texts = Texts(page);
+        return Shows(texts, L"Zielverzeichnis auswählen") || Shows(texts, L"Choose Install Location");
+    };
+    if (!WaitUntil(shown)) return {page ? WindowText(page) : L"<no installer window>"};
+    std::vector<std::wstring> texts = Texts(page);
+    ::PostMessageW(::GetDlgItem(page, IDCANCEL), BM_CLICK, 0, 0);
+    EXPECT_TRUE(setup.Exited(60000)) << "cancelled";
+    return texts;
+}
+
+// Run once as it comes (Wine's C locale: English) and once each in a German
+// and a French locale (the build names the language it set up).
+TEST(Installer, PagesInGermanOnGermanWindowsElseInEnglish) {
+    const LANGID language = PRIMARYLANGID(::GetUserDefaultUILanguage());
+    wchar_t expected[16] = {};
+    if (::GetEnvironmentVariableW(L"LIEDTASTER_TEST_UI_LANGUAGE", expected, 16) > 0) {
+        const LANGID wanted = std::wstring(expected) == L"de" ? LANG_GERMAN : LANG_FRENCH;
+        ASSERT_EQ(language, wanted) << "Windows does not run in the language the test was set up in";
+    }
+    const std::vector<std::wstring> page = FirstPage();
+    if (language == LANG_GERMAN) {
+        EXPECT_TRUE(Shows(page, L"Zielverzeichnis auswählen")) << Utf8(page.front());
+        EXPECT_TRUE(Shows(page, L"&Installieren"));
+        EXPECT_TRUE(Shows(page, L"Abbrechen"));
+    } else {
+        EXPECT_TRUE(Shows(page, L"Choose Install Location")) << Utf8(page.front());
+        EXPECT_TRUE(Shows(page, L"&Install"));
+        EXPECT_TRUE(Shows(page, L"Cancel"));
+    }
 }
 
 }  // namespace

@@ -274,6 +274,11 @@ public:
     }
     bool Duet() const { return duet_; }
     std::string Title() const { return Utf16ToUtf8(title_); }
+    std::string BestKey() const { return Utf16ToUtf8(bestKey_); }
+    // The run may set the best result: from the song's start, no jump, no
+    // line loop; and its share of the song's keys hit.
+    bool Rated() const { return session_.Rated(); }
+    int HitPercent() const { return session_.Score().HitPercent(session_.Expected()); }
     int Program() const { return GeneralMidiProgram(settings_.TemplateItem); }
     std::string NoBpm() const { return Utf16ToUtf8(NoBpmMessage()); }
 
@@ -338,10 +343,10 @@ public:
     }
 
     // The summary at the end of a run, one line each.
-    std::string SummaryText() const {
+    std::string SummaryText(bool newBest) const {
         const PracticeScore score = session_.Score();
         std::string text = "Ergebnis: " + std::to_string(score.HitPercent(session_.Expected())) +
-                           " % der Tasten des Lieds getroffen\n";
+                           " % der Tasten des Lieds getroffen" + (newBest ? " (neuer Bestwert)" : "") + "\n";
         text += "Treffer: " + std::to_string(score.Hits - score.Switches.Hits) + " von " +
                 std::to_string(score.Due - score.Switches.Due) +
                 ", verpasst: " + std::to_string(score.Misses - score.Switches.Misses) +
@@ -350,7 +355,7 @@ public:
             text += "Oktavwechsel: " + std::to_string(score.Switches.Hits) + " von " +
                     std::to_string(score.Switches.Due) + ", verpasst: " + std::to_string(score.Switches.Misses) + "\n";
         if (!session_.Rated())
-            text += "Übungslauf (nicht ab 0:00 oder mit \"Zeile wiederholen\")\n";
+            text += "Übungslauf (nicht ab 0:00 oder mit \"Zeile wiederholen\"): zählt nicht für den Bestwert\n";
         text += "Zu früh: " + std::to_string(score.Early) + ", zu spät: " + std::to_string(score.Late) + "\n";
         text += score.WorstLine >= 0
                     ? "Zeile mit den meisten verpassten und falschen Tasten: " + std::to_string(score.WorstLine + 1)
@@ -421,19 +426,26 @@ public:
     }
 
 private:
+    // The view's title, and the key its best result is kept under: artist
+    // and title, else the opened file's name (none for a pasted song
+    // without a title).
     void ReadTitle(const std::vector<std::u16string_view>& lines) {
-        std::optional<std::u16string> title;
+        std::optional<std::u16string> title, artist;
         for (const std::u16string_view line : lines) {
             if (line.empty() || line.front() != u'#') continue;
             if (!title) title = HeaderValue(line, u"#TITLE:");
-        }
-        if (title && !title->empty()) {
-            title_ = *title;
-            return;
+            if (!artist) artist = HeaderValue(line, u"#ARTIST:");
         }
         const std::u16string& opened = form_.Unit().OpenedFile();
         const std::size_t slash = opened.find_last_of(u"/\\");
-        title_ = opened.empty() ? u"Unbenannt" : opened.substr(slash == std::u16string::npos ? 0 : slash + 1);
+        const std::u16string fileName = opened.empty() ? u"" : opened.substr(slash == std::u16string::npos ? 0 : slash + 1);
+        if (title && !title->empty()) {
+            title_ = *title;
+            bestKey_ = artist && !artist->empty() ? *artist + u" - " + *title : *title;
+        } else {
+            title_ = fileName.empty() ? u"Unbenannt" : fileName;
+            bestKey_ = fileName;
+        }
     }
 
     void IndexSymbols() {
@@ -509,6 +521,7 @@ private:
     ConversionSettings settings_;
     std::vector<std::vector<int>> symbolAt_;  // per line and key symbol: its index in Symbols, or -1
     std::u16string title_ = u"Unbenannt";
+    std::u16string bestKey_;
     bool hasBpm_ = false;
     bool duet_ = false;
 };
@@ -569,6 +582,9 @@ EMSCRIPTEN_BINDINGS(liedtaster_play) {
         .function("digits", &Practice::Digits)
         .function("duet", &Practice::Duet)
         .function("title", &Practice::Title)
+        .function("bestKey", &Practice::BestKey)
+        .function("rated", &Practice::Rated)
+        .function("hitPercent", &Practice::HitPercent)
         .function("program", &Practice::Program)
         .function("noBpm", &Practice::NoBpm)
         .function("play", &Practice::Play)

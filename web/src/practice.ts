@@ -2,6 +2,7 @@
 // judging, time) is the core's PracticeSession in the wasm module; this file
 // turns key presses, touches and a clock into its calls and draws its view.
 import { MelodyChannel, PlayerChannel, type Sound } from './sound';
+import { loadBest, storeBest } from './state';
 
 /* eslint-disable @typescript-eslint/no-explicit-any */
 export interface PracticeHost {
@@ -53,6 +54,9 @@ export class PracticeView {
   private readonly loop: HTMLInputElement;
   private readonly wait: HTMLInputElement;
   private readonly part: HTMLSelectElement;
+  private readonly soundBox: HTMLSelectElement;
+  private readonly bestLabel: HTMLElement;
+  private best = -1;
   private readonly position: HTMLInputElement;
   private readonly timeLabel: HTMLElement;
   private readonly scoreLabel: HTMLElement;
@@ -107,6 +111,14 @@ export class PracticeView {
     this.part = element('select', { id: 'PracticePart', hidden: true },
       element('option', { value: '1', textContent: 'Stimme 1' }), element('option', { value: '2', textContent: 'Stimme 2' }));
     this.part.addEventListener('change', () => this.rebuild());
+    // "Originalaudio" needs the song's audio file, which the page never fetches.
+    const original = element('option', { value: 'original', textContent: 'Originalaudio', disabled: true });
+    original.title = 'Die Audiodatei des Lieds gibt es nur im Programm auf dem Rechner';
+    this.soundBox = element('select', { id: 'PracticeSound' },
+      element('option', { value: 'instrument', textContent: 'Instrument' }), original,
+      element('option', { value: 'mute', textContent: 'Stumm' }));
+    this.soundBox.addEventListener('change', () => this.host.sound.allNotesOff(MelodyChannel));
+    this.bestLabel = element('span', { className: 'practice-best', hidden: true });
     this.position = element('input', { type: 'range', min: '0', max: '0', step: '100', value: '0', id: 'PracticePosition' });
     this.position.setAttribute('aria-label', 'Position im Lied');
     this.position.addEventListener('input', () => this.seek(Number(this.position.value)));
@@ -118,7 +130,8 @@ export class PracticeView {
     const labelled = (input: HTMLElement, text: string) => element('label', {}, input, ' ' + text);
     const controls = element('div', { className: 'practice-controls' },
       this.playButton, element('label', {}, 'Tempo: ', this.tempo, ' %'),
-      labelled(this.loop, 'Zeile wiederholen'), labelled(this.wait, 'Auf Tasten warten'), this.part);
+      labelled(this.loop, 'Zeile wiederholen'), labelled(this.wait, 'Auf Tasten warten'),
+      element('label', {}, 'Klang: ', this.soundBox), this.part);
     const position = element('div', { className: 'practice-position' }, this.position, this.timeLabel);
     const hint = element('p', {
       className: 'practice-hint',
@@ -127,7 +140,8 @@ export class PracticeView {
 
     this.dialog = element('dialog', { id: 'PracticeView', className: 'practice' },
       element('div', { className: 'practice-head' }, this.titleText, close),
-      lines, this.summary, controls, position, this.scoreLabel, this.keys, hint);
+      lines, this.summary, controls, position,
+      element('div', { className: 'practice-score-row' }, this.scoreLabel, this.bestLabel), this.keys, hint);
     this.dialog.setAttribute('aria-label', 'Mitspielen');
     document.body.append(this.dialog);
     this.dialog.addEventListener('close', () => this.stop());
@@ -187,6 +201,7 @@ export class PracticeView {
     this.melody(result.events);
     this.part.hidden = !this.session.duet();
     this.titleText.textContent = 'Mitspielen - ' + this.session.title();
+    this.showBest();
     this.setProgram();
     this.makeKeys();
     this.draw();
@@ -286,16 +301,30 @@ export class PracticeView {
 
   private melody(events: { on: boolean; key: number }[]): void {
     const sound = this.host.sound;
+    const heard = this.soundBox.value === 'instrument';
     for (const { on, key } of events) {
-      if (on) sound.noteOn(MelodyChannel, key, this.host.module.playerVelocity);
-      else sound.noteOff(MelodyChannel, key);
+      if (!on) sound.noteOff(MelodyChannel, key);
+      else if (heard) sound.noteOn(MelodyChannel, key, this.host.module.playerVelocity);
     }
+  }
+
+  private showBest(): void {
+    this.best = loadBest(this.session.bestKey());
+    this.bestLabel.textContent = `Bestwert: ${this.best} %`;
+    this.bestLabel.hidden = this.best < 0;
   }
 
   private showSummary(): void {
     if (this.summaryShown) return;
     this.summaryShown = true;
-    this.summary.textContent = this.session.summaryText();
+    // Only a run from the song's start without a jump or the line loop.
+    const share = this.session.hitPercent();
+    const newBest = this.session.rated() && this.session.bestKey() !== '' && share > this.best;
+    if (newBest) {
+      storeBest(this.session.bestKey(), share);
+      this.showBest();
+    }
+    this.summary.textContent = this.session.summaryText(newBest);
     this.summary.hidden = false;
   }
 

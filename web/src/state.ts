@@ -147,3 +147,37 @@ export async function decodeFragment(fragment: string): Promise<PageState | null
     return null;
   }
 }
+
+// ---------------------------------------------------------------- best results
+
+const bestKey = 'liedtaster.best';
+
+function loadBestTable(): Record<string, number> {
+  try {
+    const value: unknown = JSON.parse(window.localStorage.getItem(bestKey) ?? '{}');
+    if (typeof value !== 'object' || value === null || Array.isArray(value)) return {};
+    const table: Record<string, number> = {};
+    for (const [song, best] of Object.entries(value))
+      if (Number.isInteger(best) && (best as number) >= 0 && (best as number) <= 100) table[song] = best as number;
+    return table;
+  } catch {
+    return {};
+  }
+}
+
+// The best hit share of a song (by artist and title), -1 for none.
+export function loadBest(song: string): number {
+  if (song === '') return -1;
+  return Object.hasOwn(loadBestTable(), song) ? loadBestTable()[song] : -1;
+}
+
+export function storeBest(song: string, percent: number): void {
+  if (song === '') return;
+  try {
+    const table = loadBestTable();
+    table[song] = percent;
+    window.localStorage.setItem(bestKey, JSON.stringify(table));
+  } catch {
+    // Storage full or switched off: the best result is not kept.
+  }
+}

@@ -263,7 +263,9 @@ test('practice: digits on the keyboard judged against the song time, score and s
   assert.match(score, /Fehler: 1$/);
   assert.equal(await page.textContent('#PracticePlay'), 'Abspielen');
   const summary = await page.textContent('#PracticeView .practice-summary');
+  assert.match(summary, /^Ergebnis: 66 % der Tasten des Lieds getroffen \(neuer Bestwert\)/);
   assert.match(summary, /Zu früh: 0, zu spät: 1/);
+  assert.equal(await page.textContent('#PracticeView .practice-best'), 'Bestwert: 66 %');
 
   // "Auf Tasten warten": the song time waits at the next key until it is pressed.
   await page.check('#PracticeWait');

@@ -3,6 +3,10 @@
 # driver, in a Wine desktop on a private Xvfb, a song opened from the command
 # line and "Optimieren" clicked. Run by hand after ./build.sh windows (needs
 # xvfb, xdotool, x11-utils and imagemagick); the picture is committed.
+#   win/screenshot.sh menu FILE.png  instead: a song that changes key, with
+#   "Tonartwechsel erlauben" chosen in the output box's menu and "Optimieren"
+#   clicked, the menu open again on "Unspielbare Noten"; the whole screen.
+#   A second FILE.png: then "Nächste Taste" chosen and the counts' tooltip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=build-windows/app/Liedtaster.exe
@@ -12,6 +16,17 @@ wine=/usr/lib/wine/wine64
 export WINEPREFIX="$PWD/build-windows/wine-x11" WINEDEBUG=-all LC_ALL=C.UTF-8
 export DISPLAY=:57
 width=1024 height=640
+mode=${1:-window}
+song=$PWD/tests/data/songs/o-christmas-tree.txt
+if [ "$mode" = menu ]; then
+  out=${2:?"usage: win/screenshot.sh menu FILE.png"}
+  mkdir -p build-windows
+  song=$PWD/build-windows/wechsel.txt
+  # Two lines in C major, two in F sharp major.
+  printf '%s\r\n' '#TITLE:Tonleiter' ': 0 2 0 do' ': 2 2 2 re' ': 4 2 4 mi' ': 6 2 5 fa' '- 8' ': 8 2 7 sol' \
+    ': 10 2 9 la' ': 12 2 11 ti' ': 14 2 12 do' '- 16' ': 16 2 6 do' ': 18 2 8 re' ': 20 2 10 mi' ': 22 2 11 fa' \
+    '- 24' ': 24 2 13 sol' ': 26 2 15 la' ': 28 2 17 ti' ': 30 2 18 do' 'E' >"$song"
+fi
 
 Xvfb "$DISPLAY" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -22,9 +37,11 @@ for _ in $(seq 1 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; do
 # Wine does not find the fonts of Debian's fonts-wine by itself: Tahoma for
 # the window, Marlett for the caption buttons.
 cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+# The output box menu's options as at a first start.
+"$wine" reg delete 'HKCU\Software\Liedtaster' /f >/dev/null 2>&1 || true
 
 "$wine" explorer /desktop=Liedtaster,${width}x${height} "$exe" \
-  "Z:$(tr / '\\' <<<"$PWD/tests/data/songs/o-christmas-tree.txt")" >/dev/null 2>&1 &
+  "Z:$(tr / '\\' <<<"$song")" >/dev/null 2>&1 &
 # The main window: the X window of that title as large as the window (the
 # task switcher has one of the same name).
 window="" x=0 y=0 w=0 h=0
@@ -50,7 +67,38 @@ for _ in $(seq 1 100); do
   [ "$(xwininfo -id "$window" | sed -n 's/.*Map State: *//p')" = IsViewable ] && break
   sleep 0.1
 done
+# Memo2: GroupBox6's at 8, 46 inside, 672 x 405.
+memo_x=$((left + 208 + 8 + 300)) memo_y=$((top + 61 + 46 + 150))
+if [ "$mode" = menu ]; then
+  # "Tonartwechsel erlauben": the menu's first entry.
+  xdotool mousemove "$memo_x" "$memo_y" click 3
+  sleep 1
+  xdotool key Down Return
+  sleep 0.5
+fi
 xdotool mousemove $((left + 208 + 480 + 32)) $((top + 61 + 16 + 11)) click 1
+if [ "$mode" = menu ]; then
+  sleep 1
+  xdotool mousemove "$memo_x" "$memo_y" click 3
+  sleep 1
+  # "Unspielbare Noten" opened, its first choice selected.
+  xdotool key Down Down Right
+  sleep 1
+  import -window root "$out"
+  echo "$out: ${width}x${height}"
+  if [ -n "${3:-}" ]; then
+    # "Nächste Taste", then the mouse resting on the counts.
+    xdotool key Down Down Down Return
+    sleep 1
+    xdotool mousemove $((left + 208 + 570)) $((top + 61 + 20))
+    sleep 0.3
+    xdotool mousemove $((left + 208 + 575)) $((top + 61 + 22))
+    sleep 2
+    import -window root "$3"
+    echo "$3: ${width}x${height}"
+  fi
+  exit 0
+fi
 xdotool mousemove $((x + w + 20)) $((y + 40))
 # Until the output box shows the song (the picture stops changing).
 previous=""

@@ -70,6 +70,7 @@ export class PracticeView {
   private readonly held = new Map<string, number>();  // key or touch -> sounding MIDI key
   private summaryShown = false;
   private tempoValue = '100';
+  private ticks = 0;
 
   constructor(host: PracticeHost) {
     this.host = host;
@@ -286,9 +287,9 @@ export class PracticeView {
 
   private tick(): void {
     if (!this.session || !this.dialog.open) return;
-    // A new conversion in the output box is taken over where the song is.
-    const output = this.host.outputText();
-    if (output !== this.lastOutput) this.rebuild();
+    // A new conversion in the output box is taken over where the song is
+    // (looked for every 200 ms: a long song's key text is megabytes).
+    if (++this.ticks % 20 === 0 && this.host.outputText() !== this.lastOutput) this.rebuild();
     if (this.session.playing()) {
       this.melody(this.session.advance(this.now()));
       if (!this.session.playing()) {  // the session stopped itself at the end

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -224,14 +225,16 @@ public:
             }
             const bool tilde = record.HasTilde();
             if (settings.Tildes || !tilde) lines_.Pitches.push_back(record.Pitch);
-            const char* inBytes = record.syllableBytes.data();
             if (!settings.Lyrics) {
                 // Unseen, the syllable matters only for "Tilden".
                 packed.kind = tilde ? Kind::Tilde : Kind::None;
-            } else if (!record.decoded && inBytes >= bytes.data() && inBytes <= bytes.data() + bytes.size()) {
+            } else if (!record.decoded && record.syllableBytes.empty()) {
+                packed.kind = Kind::None;
+            } else if (!record.decoded && Within(record.syllableBytes, bytes)) {
                 packed.kind = Kind::InBytes;
-                packed.offset = static_cast<std::size_t>(inBytes - bytes.data());
+                packed.offset = static_cast<std::size_t>(record.syllableBytes.data() - bytes.data());
                 packed.length = static_cast<std::uint32_t>(record.syllableBytes.size());
+                encoding_ = record.encoding;
             } else {
                 packed.kind = Kind::Kept;
                 packed.offset = kept_.size();
@@ -266,6 +269,13 @@ public:
     }
 
 private:
+    // Whether part lies in whole: the reader's views of plain lines point
+    // into the file's bytes; others are kept as text.
+    static bool Within(std::string_view part, std::string_view whole) {
+        const std::less_equal<const char*> notAfter;
+        return notAfter(whole.data(), part.data()) && notAfter(part.data() + part.size(), whole.data() + whole.size());
+    }
+
     enum class Kind : std::uint8_t { None, Tilde, InBytes, Kept };
     struct Record {
         std::size_t offset;    // InBytes: in the bytes; Kept: in kept_

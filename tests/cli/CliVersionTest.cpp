@@ -105,11 +105,12 @@ struct ModeHelp {
 
 const std::vector<ModeHelp> kModeHelps = {
     {{"--help"}, "Aufruf: liedtaster-cli [OPTIONEN] [DATEI]",
-     {"Tastensymbole", "MIDI", "--version", "Exit-Status", "scan", "voices", "ultrastar"},
+     {"Tastensymbole", "MIDI", "--version", "Exit-Status", "scan", "voices", "ultrastar", "Tonartwechsel",
+      "Zeile N: T", "angepassten Noten"},
      "[=OPTIONS]", "        single)", "# The single-file mode"},
     // Folders yield MIDI songs as well as UltraStar text.
     {{"scan", "--help"}, "Aufruf: liedtaster-cli scan [OPTIONEN] PFAD...",
-     {"Liedsammlung", ".txt", ".mid", ".midi", ".kar", "Exit-Status"},
+     {"Liedsammlung", ".txt", ".mid", ".midi", ".kar", "Exit-Status", "Tonartwechsel", "Angepasst"},
      ".SS \"liedtaster\\-cli scan", "        scan)", "  scan)"},
     {{"voices", "--help"}, "Aufruf: liedtaster-cli voices DATEI", {"Stimmen einer MIDI-Datei"},
      ".SS \"liedtaster\\-cli voices", "        voices)", "  voices)"},

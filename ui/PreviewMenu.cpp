@@ -13,9 +13,11 @@
 #include <QMenu>
 #include <QSettings>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "PlayAlongWindow.h"
@@ -44,10 +46,8 @@ void RestoreSectionOptions(form::SectionOptions& options) {
     const QSettings settings = UserSettings();
     const bool keyChanges = settings.value(kKeyChangesKey, false).toBool();
     // A value this program did not write is the default.
-    const std::u16string name = settings.value(kUnplayableKey).toString().toStdU16String();
-    std::string ascii;
-    for (const char16_t c : name) ascii += c < 0x80 ? static_cast<char>(c) : '?';
-    options.Restore(keyChanges, UnplayableChoiceFromName(ascii).value_or(UnplayableChoice::X));
+    const std::string name = settings.value(kUnplayableKey).toString().toStdString();
+    options.Restore(keyChanges, UnplayableChoiceFromName(name).value_or(UnplayableChoice::X));
 }
 
 void StoreSectionOptions(const form::SectionOptions& options) {

@@ -161,14 +161,24 @@ describe('the window', () => {
     await page.locator('#SpinEdit1Up').click();
     assert.equal(await spin.inputValue(), '6');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'SpinEdit1');
-    // Held down, the arrow repeats (400 ms, then every 100 ms).
+    // Held down, the arrow repeats; the release over it adds one more step.
     const box = await page.locator('#SpinEdit1Down').boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
-    await page.waitForTimeout(750);
+    await page.waitForFunction(() => Number(document.getElementById('SpinEdit1').value) <= 4);
+    const held = await page.evaluate(() => {
+      // Released in the same task as read, so no repeat comes between.
+      const before = Number(document.getElementById('SpinEdit1').value);
+      const button = document.getElementById('SpinEdit1Down');
+      const r = button.getBoundingClientRect();
+      const at = { clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, button: 0, pointerId: 1, bubbles: true };
+      button.dispatchEvent(new PointerEvent('pointerup', at));
+      return [before, Number(document.getElementById('SpinEdit1').value)];
+    });
     await page.mouse.up();
-    const held = Number(await spin.inputValue());
-    assert.ok(held <= 6 - 3 && held >= 6 - 8, `held to ${held}`);
+    assert.equal(held[1], held[0] - 1, `released at ${held[0]}, then ${held[1]}`);
+    await page.waitForTimeout(300);
+    assert.equal(Number(await spin.inputValue()), held[1], 'no repeat after the release');
     await context.close();
   });
 
@@ -213,6 +223,15 @@ describe('the window', () => {
       await page.locator('#Memo1').fill('');
       await page.locator('#Edit1').click();
     }
+    // A file dropped on the page opens as a chosen one.
+    await page.evaluate((text) => {
+      const data = new DataTransfer();
+      data.items.add(new File([text], 'gezogen.txt', { type: 'text/plain' }));
+      const target = document.getElementById('Memo2');
+      target.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
+      target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, ': 0 1 4 la\n');
+    await page.waitForFunction(() => document.getElementById('Memo1').value === ': 0 1 4 la\r\n' || document.getElementById('Memo1').value === ': 0 1 4 la\n');
     // A file that is no MIDI file gives the desktop's message.
     const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('#Button2').click()]);
     await chooser.setFiles({ name: 'kaputt.mid', mimeType: 'audio/midi', buffer: Buffer.from('MThd') });

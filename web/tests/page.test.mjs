@@ -258,7 +258,7 @@ describe('the window', () => {
     });
     assert.equal(layout.scrollWidth, layout.width);
     assert.deepEqual(layout.outside, []);
-    assert.deepEqual(layout.lowButtons.filter((id) => !id.startsWith('SpinEdit1')), []);
+    assert.deepEqual(layout.lowButtons, []);
     assert.ok(layout.output >= layout.group - 24, `output ${layout.output} of ${layout.group}`);
     // The window works as on a wide screen.
     await page.locator('#Memo1').fill(readFileSync(song, 'utf8'));

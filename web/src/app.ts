@@ -45,6 +45,11 @@ async function OpenFile(module: LiedtasterModule, form: WebForm, file: File): Pr
 
 export function CreateApp(module: LiedtasterModule, root: HTMLElement): App {
   const events = module.events();
+  // The window's caption from its description.
+  const caption = module.mainWindow().caption;
+  document.title = caption;
+  const heading = document.getElementById('Caption');
+  if (heading) heading.textContent = caption;
   module.FS.mkdir(SongFolder);
   const errorBox: ErrorBox = CreateErrorBox(module.applicationTitle());
   const elements: FormElements = CreateControls(module, root);

@@ -64,6 +64,7 @@ describe('the window', () => {
   test('starts as described', async () => {
     const { page, context } = await Open();
     assert.equal(await page.getAttribute('html', 'lang'), 'de');
+    assert.equal(await page.title(), 'Liedtaster v2.1');
     for (let n = 1; n <= 61; ++n) assert.equal(await page.locator(`input#Edit${n}`).count(), 1, `Edit${n}`);
     for (let n = 1; n <= 11; ++n) assert.equal(await page.locator(`#GroupBox${n}`).count(), 1, `GroupBox${n}`);
     for (let n = 1; n <= 7; ++n) assert.equal(await page.locator(`#Label${n}`).count(), 1, `Label${n}`);

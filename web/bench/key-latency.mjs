@@ -46,12 +46,19 @@ try {
   const digit = await page.$eval('#PracticeView .practice-keys button:not(.switch)', (key) => key.dataset.digit);
   await page.evaluate(() => {
     window.latencies = [];
+    window.toSpeaker = [];
     // Before the view's own handler: arm the probe, keep the event's time.
     window.addEventListener('keydown', (event) => {
       if (event.repeat || !/^Digit/.test(event.code)) return;
       const heard = window.liedtasterExtras.sound.armProbe();
       const pressed = event.timeStamp;
-      heard.then((report) => window.latencies.push(report.receivedAt - pressed));
+      heard.then((report) => {
+        window.latencies.push(report.receivedAt - pressed);
+        // When the quantum's first sample leaves for the speaker, by the
+        // context's own mapping of its time to the page's clock.
+        const stamp = window.liedtasterExtras.sound.audioContext.getOutputTimestamp();
+        window.toSpeaker.push(stamp.performanceTime + (report.contextTime - stamp.contextTime) * 1000 - pressed);
+      });
     }, true);
   });
   await page.waitForTimeout(500);
@@ -66,17 +73,23 @@ try {
     const context = window.liedtasterExtras.sound.audioContext;
     return {
       latencies: window.latencies,
+      toSpeaker: window.toSpeaker,
       sampleRate: context.sampleRate,
       baseLatency: context.baseLatency,
       outputLatency: context.outputLatency,
     };
   });
   if (process.env.VERBOSE) console.log(result.latencies.map((v) => v.toFixed(1)).join(" "));
-  const sorted = [...result.latencies].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   const ms = (v) => `${v.toFixed(1)} ms`;
+  const figures = (values) => {
+    const sorted = [...values].sort((a, b) => a - b);
+    const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+    return `median ${ms(at(0.5))}, 90 % ${ms(at(0.9))}, max ${ms(sorted.at(-1))}`;
+  };
+  const sorted = result.latencies;
   console.log(`presses: ${presses}, heard: ${sorted.length}`);
-  console.log(`key event -> note rendered: median ${ms(at(0.5))}, 90 % ${ms(at(0.9))}, max ${ms(sorted.at(-1))}`);
+  console.log(`key event -> note rendered (the page hears of it): ${figures(result.latencies)}`);
+  console.log(`key event -> note at the output, by the context's timestamps: ${figures(result.toSpeaker)}`);
   console.log(`render quantum: ${ms((128 / result.sampleRate) * 1000)} at ${result.sampleRate} Hz`);
   console.log(`AudioContext baseLatency ${ms(result.baseLatency * 1000)}, outputLatency ${ms(result.outputLatency * 1000)}`);
   if (sorted.length !== presses) process.exitCode = 1;

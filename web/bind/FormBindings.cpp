@@ -10,6 +10,7 @@
 #include "ControlRules.h"
 #include "FormControls.h"
 #include "KeyLayouts.h"
+#include "TextFile.h"
 #include "WebForm.h"
 
 namespace liedtaster::web {
@@ -32,26 +33,41 @@ const char* KindName(form::ControlKind kind) {
     return "";
 }
 
-// Every control, parents before children and children in tab order.
-val Controls() {
-    val list = val::array();
-    for (const form::ControlSpec& c : form::Controls()) {
-        val entry = val::object();
-        entry.set("id", c.id);
-        entry.set("kind", std::string(KindName(c.kind)));
-        entry.set("name", std::string(c.name));
-        entry.set("caption", std::u16string(c.caption));
-        entry.set("parent", c.parent);
-        entry.set("left", c.left);
-        entry.set("top", c.top);
-        entry.set("width", c.width);
-        entry.set("height", c.height);
-        entry.set("visible", c.visible);
-        entry.set("enabled", c.enabled);
-        entry.set("checked", c.checked);
-        list.call<void>("push", entry);
+// Text as a JSON string (UTF-8).
+std::string JsonString(std::u16string_view text) {
+    std::string json = "\"";
+    for (const char c : Utf16ToUtf8(text)) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            constexpr char hex[] = "0123456789abcdef";
+            json += "\\u00";
+            json += hex[(c >> 4) & 0xF];
+            json += hex[c & 0xF];
+        } else {
+            json += c;
+        }
     }
-    return list;
+    return json + '"';
+}
+
+// Every control, parents before children and children in tab order, as
+// JSON: one call, where an object per control would cost the page's start
+// a thousand calls across.
+std::string Controls() {
+    std::string json = "[";
+    for (const form::ControlSpec& c : form::Controls()) {
+        if (json.size() > 1) json += ',';
+        json += "{\"id\":" + std::to_string(c.id) + ",\"kind\":\"" + KindName(c.kind) + "\",\"name\":\"" +
+                std::string(c.name) + "\",\"caption\":" + JsonString(c.caption) +
+                ",\"parent\":" + std::to_string(c.parent) + ",\"left\":" + std::to_string(c.left) +
+                ",\"top\":" + std::to_string(c.top) + ",\"width\":" + std::to_string(c.width) +
+                ",\"height\":" + std::to_string(c.height) + ",\"visible\":" + (c.visible ? "true" : "false") +
+                ",\"enabled\":" + (c.enabled ? "true" : "false") + ",\"checked\":" +
+                (c.checked ? "true" : "false") + "}";
+    }
+    return json + "]";
 }
 
 val TabOrder() {
@@ -110,7 +126,7 @@ int Transposition(WebForm& form) { return form.Unit().Transposition; }
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(liedtaster_form) {
-    emscripten::function("controls", &Controls);
+    emscripten::function("controlsJson", &Controls);
     emscripten::function("tabOrder", &TabOrder);
     emscripten::function("mainWindow", &MainWindow);
     emscripten::function("templateItems", &TemplateItems);

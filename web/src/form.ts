@@ -3,7 +3,7 @@
 // typing, stepping, clamping and hold-to-repeat, change events only on real
 // changes) runs in the WebAssembly module; this file only creates elements
 // and reports what the user did.
-import type { ControlSpec, LiedtasterModule, PageCallbacks, WebForm } from './wasm';
+import { Controls, type ControlSpec, type LiedtasterModule, type PageCallbacks, type WebForm } from './wasm';
 
 const MemoId = (n: number) => 1600 + n;
 const ButtonId = (n: number) => 1200 + n;
@@ -45,7 +45,7 @@ export function CreateControls(module: LiedtasterModule, root: HTMLElement): For
   let spinUp: HTMLButtonElement | undefined;
   let spinDown: HTMLButtonElement | undefined;
 
-  for (const spec of module.controls()) {
+  for (const spec of Controls(module)) {
     specs.set(spec.id, spec);
     const parent = spec.parent === 0 ? root : byId.get(spec.parent);
     if (!parent) throw new Error(`${spec.name}: parent ${spec.parent} missing`);
@@ -219,7 +219,7 @@ export function PageFor(elements: FormElements, showError: (text: string) => voi
 export function WireEvents(module: LiedtasterModule, form: WebForm, elements: FormElements): void {
   const events = module.events();
   const { root, byId, spin, spinUp, spinDown } = elements;
-  const separator = DecimalSeparator();
+  let separator: string | undefined; // looked up on first use: the locale's data loads slowly
 
   const controlOf = (target: EventTarget | null): HTMLElement | null => {
     if (!(target instanceof Element)) return null;
@@ -294,7 +294,7 @@ export function WireEvents(module: LiedtasterModule, form: WebForm, elements: Fo
     }
     if (event.inputType !== 'insertText' || event.data === null) return; // pasting puts any text in
     for (const character of event.data) {
-      if (!form.spinAccepts(character, false, false, separator)) {
+      if (!form.spinAccepts(character, false, false, (separator ??= DecimalSeparator()))) {
         event.preventDefault();
         return;
       }
@@ -304,7 +304,7 @@ export function WireEvents(module: LiedtasterModule, form: WebForm, elements: Fo
     if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
       event.preventDefault();
       form.spinStep(event.key === 'ArrowUp' ? 1 : -1);
-    } else if (event.key === 'Enter' && !form.spinAccepts('', true, false, separator)) {
+    } else if (event.key === 'Enter' && !form.spinAccepts('', true, false, (separator ??= DecimalSeparator()))) {
       event.preventDefault();
     }
   });

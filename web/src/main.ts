@@ -1,6 +1,5 @@
 import './style.css';
 import { CreateApp } from './app';
-import { installExtras } from './extras';
 import { LoadModule } from './wasm';
 
 async function Start(): Promise<void> {
@@ -9,6 +8,7 @@ async function Start(): Promise<void> {
   if (!root) return;
   try {
     const module = await LoadModule();
+    performance.mark('liedtaster-module'); // compiled and instantiated
     const app = CreateApp(module, root);
     status?.remove();
     document.body.dataset.state = 'ready';
@@ -18,6 +18,8 @@ async function Start(): Promise<void> {
     edit1.focus({ preventScroll: true });
     edit1.select();
     try {
+      // Loaded once the window is usable: the described window needs none of it.
+      const { installExtras } = await import('./extras');
       installExtras(app);
     } catch (error) {
       // The described window works without the extras.

@@ -66,7 +66,7 @@ export interface EmscriptenFS {
 }
 
 export interface LiedtasterModule {
-  controls(): ControlSpec[];
+  controlsJson(): string; // the control table; Controls() reads it
   tabOrder(): number[];
   mainWindow(): WindowSpec;
   templateItems(): string[];
@@ -78,6 +78,11 @@ export interface LiedtasterModule {
   FS: EmscriptenFS;
   // The practice and sound bindings (web/bind/PlayBindings.cpp) and others.
   [name: string]: unknown;
+}
+
+// Every control, parents before children and children in tab order.
+export function Controls(module: LiedtasterModule): ControlSpec[] {
+  return JSON.parse(module.controlsJson()) as ControlSpec[];
 }
 
 export async function LoadModule(): Promise<LiedtasterModule> {

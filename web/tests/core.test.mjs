@@ -23,10 +23,12 @@ const songs = [...filesIn('tests/data/songs'), ...filesIn('fuzz/corpus/song'), .
 const templates = [0, 2, 4, 6];
 
 let module;
+let controls;
 before(async () => {
   const create = createRequire(import.meta.url)(wasmNode);
   module = await create();
   module.FS.mkdir('/Lieder');
+  controls = JSON.parse(module.controlsJson());
 });
 
 // The page's side of the unit, as plain values: what the unit sets is kept
@@ -36,7 +38,7 @@ function FakePage(module) {
   const picked = { item: 0 }; // the template list's selected item
   const checked = new Map();
   const errors = [];
-  for (const c of module.controls()) {
+  for (const c of controls) {
     texts.set(c.id, c.caption);
     if (c.kind === 'CheckBox') checked.set(c.id, c.checked);
   }
@@ -52,7 +54,7 @@ function FakePage(module) {
   return { page, texts, errors, picked };
 }
 
-const byName = (name) => module.controls().find((c) => c.name === name).id;
+const byName = (name) => controls.find((c) => c.name === name).id;
 
 // The window after start, the template picked, the file opened and
 // "Optimieren" clicked: the output box, and the summary as the command line

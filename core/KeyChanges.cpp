@@ -552,10 +552,11 @@ constexpr std::size_t kBlock = 32;
 // and the best rest from it, which both hold the line, add up to the best.
 [[gnu::always_inline]] inline void MarkBest(const Packed* front, const Packed* rest, const std::uint32_t* unplayable,
                                             Packed best, std::uint8_t* on, int width) {
-    typedef std::int64_t V __attribute__((vector_size(32)));
+    // Unsigned: lanes never tried add two "never" ranks, which may wrap.
+    typedef std::uint64_t V __attribute__((vector_size(32)));
     typedef std::uint32_t W __attribute__((vector_size(16)));
     typedef std::uint8_t B __attribute__((vector_size(4)));
-    const V target = V{} + static_cast<std::int64_t>(best);
+    const V target = V{} + best;
     for (int j = 0; j < width; j += 4) {
         V f, r;
         W u;

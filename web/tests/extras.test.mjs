@@ -314,3 +314,27 @@ test('key changes: "Optimieren" with "Tonartwechsel erlauben" finds one, practic
   clean(opened);
   await opened.context.close();
 });
+
+test('sound: a key in the practice view and "Anhören" reach the instrument', async () => {
+  const opened = await open();
+  const { page } = opened;
+  await enterSong(page, shortSong);
+  // A pass-through probe after the instrument reports the next note it hears.
+  await page.evaluate(() => window.liedtasterExtras.sound.useProbe());
+  await page.click('#PractiseButton');
+  await page.waitForFunction(() => window.liedtasterExtras.sound.ready, null, { timeout: 15000 });
+  const key = await page.$eval('#PracticeView .practice-keys button:not(.switch)', (button) => button.dataset.digit);
+  const heard = page.evaluate(() => window.liedtasterExtras.sound.armProbe().then(() => true));
+  await page.keyboard.down(key);
+  assert.equal(await heard, true);
+  await page.keyboard.up(key);
+  await page.keyboard.press('Escape');
+  await page.waitForTimeout(1500);  // the key's note fades
+  const previewHeard = page.evaluate(() => window.liedtasterExtras.sound.armProbe().then(() => true));
+  await page.click('#HearButton');
+  assert.equal(await previewHeard, true);
+  await page.click('#HearButton');
+  assert.equal(await page.textContent('#HearButton'), 'Anhören');
+  clean(opened);
+  await opened.context.close();
+});

@@ -128,6 +128,17 @@ describe('the window', () => {
     await page.locator('#Button4').click();
     const native = Cli(['--optimise', song]);
     assert.deepEqual(await Shown(page), native);
+    // A press on a label or a group box's caption moves no focus; the Tab
+    // key leaves the box and hands the lines over.
+    await page.locator('#Memo1').fill(': 0 1 4 la\n: 1 1 5 le\n');
+    await page.locator('#Label3').click();
+    await page.locator('#GroupBox6 > legend').click();
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'Memo1');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'SpinEdit1');
+    await page.keyboard.press('ArrowUp');
+    assert.deepEqual(await Shown(page), Cli(['--transpose', '10', '-'], ': 0 1 4 la\n: 1 1 5 le\n'));
     // The same song edited and "Optimieren" pressed straight from the box:
     // the press hands the lines over before the click.
     await page.locator('#Memo1').fill('');

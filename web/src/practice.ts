@@ -431,7 +431,19 @@ export class PracticeView {
         })));
       return element('span', { className: 'note' }, keys, element('span', { className: 'syllable', textContent: note.syllable }));
     });
+    const shape = line.notes.map((n) => n.syllable + n.symbols.map((s) => s.text).join('')).join('|');
     target.replaceChildren(...cells);
+    // A long line is drawn smaller until it fits (measured again only when
+    // another line or another width comes).
+    const width = target.clientWidth;
+    if (target.dataset.shape !== shape || target.dataset.width !== String(width)) {
+      target.dataset.shape = shape;
+      target.dataset.width = String(width);
+      target.style.setProperty('--fit', '1');
+      const natural = target.scrollWidth;
+      if (natural > width && width > 0)
+        target.style.setProperty('--fit', String(Math.max(0.25, Math.floor((width / natural) * 100) / 100)));
+    }
   }
 
   // The playhead between the note cells: at a note's keys when they are due,

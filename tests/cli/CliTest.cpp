@@ -323,6 +323,12 @@ TEST_F(Cli, KeyChangesPutAModulatingSongOnTheKeys) {
          "Transponieren: 0 (C-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 3\nAngepasste Noten: 6\n"},
         {{"--transpose", "0", "--unplayable", "up"}, "1234\n56791\n85677\n92345\n",
          "Transponieren: 0 (C-Dur)\nUnspielbare Noten: 0\nOktavenwechsel: 3\nAngepasste Noten: 6\n"},
+        // Empty boxes play nothing: one key for pitch 0 takes every note
+        // under "near", only the exact ones otherwise.
+        {{"--template", "6", "--keys", "0,,,,,,,,,,,,,,,", "--unplayable", "near"}, "1111\n1111\n1111\n1111\n",
+         "Transponieren: 0\nUnspielbare Noten: 0\nOktavenwechsel: 0\nAngepasste Noten: 15\n"},
+        {{"--template", "6", "--keys", "0,,,,,,,,,,,,,,,", "--unplayable", "down"}, "1XXX\nXXXX\nXXXX\nXXXX\n",
+         "Transponieren: 0\nUnspielbare Noten: 15\nOktavenwechsel: 0\nAngepasste Noten: 0\n"},
     };
     for (const auto& c : cases) {
         auto args = c.args;

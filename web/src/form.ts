@@ -5,9 +5,6 @@
 // and reports what the user did.
 import { Controls, type ControlSpec, type LiedtasterModule, type PageCallbacks, type WebForm } from './wasm';
 
-const MemoId = (n: number) => 1600 + n;
-const ButtonId = (n: number) => 1200 + n;
-
 export interface FormElements {
   root: HTMLElement;
   byId: Map<number, HTMLElement>;
@@ -218,7 +215,9 @@ export function PageFor(elements: FormElements, showError: (text: string) => voi
 // Reports the elements' events to the unit.
 export function WireEvents(module: LiedtasterModule, form: WebForm, elements: FormElements): void {
   const events = module.events();
-  const { root, byId, spin, spinUp, spinDown } = elements;
+  const { root, byId, byName, spin, spinUp, spinDown } = elements;
+  const idOf = (name: string) => Number(byName.get(name)?.dataset.ctl);
+  const paste = idOf('Button5');
   let separator: string | undefined; // looked up on first use: the locale's data loads slowly
 
   const controlOf = (target: EventTarget | null): HTMLElement | null => {
@@ -261,12 +260,12 @@ export function WireEvents(module: LiedtasterModule, form: WebForm, elements: Fo
       element.addEventListener('click', () => form.raise(id, events.Clicked));
     } else if (element instanceof HTMLSelectElement) {
       element.addEventListener('change', () => form.raise(id, events.Picked));
-    } else if (element instanceof HTMLButtonElement && id !== ButtonId(5)) {
+    } else if (element instanceof HTMLButtonElement && id !== paste) {
       element.addEventListener('click', () => form.raise(id, events.Clicked));
     }
   }
 
-  for (const id of [MemoId(1), Number(spin.dataset.ctl)]) {
+  for (const id of [idOf('Memo1'), idOf('SpinEdit1')]) {
     const element = byId.get(id)!;
     element.addEventListener('focusout', (event) => {
       if (isWindowControl(event.relatedTarget) && event.relatedTarget !== element) form.raise(id, events.Exited);
@@ -274,7 +273,7 @@ export function WireEvents(module: LiedtasterModule, form: WebForm, elements: Fo
   }
 
   // "Einfügen": the clipboard where the browser lets the page read it.
-  byId.get(ButtonId(5))!.addEventListener('click', () => {
+  byId.get(paste)!.addEventListener('click', () => {
     if (!navigator.clipboard?.readText) {
       form.pasteRefused();
       return;

@@ -20,6 +20,7 @@
 #include "FormControls.h"
 #include "KeyChanges.h"
 #include "PlayAlong.h"
+#include "PreviewRenderer.h"
 #include "SectionOptions.h"
 #include "TextFile.h"
 #include "TimedSong.h"
@@ -32,38 +33,17 @@ namespace liedtaster::web {
 
 namespace {
 
-// The General MIDI program of a template item, as the desktop's preview
-// picks it (audio/PreviewCommon.cpp: organs, flutes, bells, harps; a piano
-// for no item).
-int GeneralMidiProgram(int templateItem) {
-    constexpr int kChurchOrgan = 19, kFlute = 73, kTubularBells = 14, kOrchestralHarp = 46, kPiano = 0;
-    switch (templateItem) {
-    case 0:
-    case 5: return kChurchOrgan;
-    case 1:
-    case 4:
-    case 6:
-    case 8: return kFlute;
-    case 2: return kTubularBells;
-    case 3:
-    case 7: return kOrchestralHarp;
-    default: return kPiano;
-    }
-}
+using audio::GeneralMidiProgram;
 
 // The desktop's velocities and the melody's share of the player's loudness
 // (audio/PreviewRenderer, audio/LiveSynth): a channel's volume controller
 // attenuates by 40 log10(value / 127) dB, so the amplitude goes with its square.
 constexpr int kPreviewVelocity = 100;
-constexpr int kPreviewRate = 44100;      // the preview's frame grid
-constexpr double kReleaseSeconds = 1.0;  // after the last note, for the instrument to fade
 constexpr int kPlayerVelocity = 127;
 constexpr int kMelodyPercent = 35;
 int MelodyController() { return static_cast<int>(std::lround(100 * std::sqrt(kMelodyPercent / 100.0))); }
 
-std::u16string NoBpmMessage() {
-    return u"Das Lied hat keine gültige #BPM-Angabe; ohne sie kann es nicht angehört werden";
-}
+std::u16string NoBpmMessage() { return audio::NoBpmMessage(); }
 
 val Text(std::u16string_view text) { return val(Utf16ToUtf8(text)); }
 
@@ -166,7 +146,7 @@ val PreviewOf(WebForm& form) {
         const std::vector<PreviewNote> notes =
             options ? PreviewNotes(unit.SongLines, song, settings, options->PlanInEffect(), options->Unplayable())
                     : PreviewNotes(unit.SongLines, song, settings, unit.Transposition);
-        if (PreviewEnd(notes) > 3600.0) {
+        if (PreviewEnd(notes) > audio::MaxPreviewSeconds) {
             result.set("error", Text(u"Die Vorschau wäre länger als eine Stunde und wird nicht erzeugt"));
             return result;
         }
@@ -180,9 +160,7 @@ val PreviewOf(WebForm& form) {
             int key;
         };
         std::vector<Change> changes;
-        const auto frameAt = [](double seconds) {
-            return static_cast<double>(std::llround(std::clamp(seconds, 0.0, 3660.0) * kPreviewRate));
-        };
+        const auto frameAt = [](double seconds) { return static_cast<double>(audio::PreviewFrameAt(seconds)); };
         for (const PreviewNote& note : notes) {
             if (!note.Sounds()) continue;
             const double on = frameAt(note.Start), off = frameAt(note.Start + note.Duration);
@@ -207,8 +185,8 @@ val PreviewOf(WebForm& form) {
             flat.push_back(change.key);
         }
         result.set("events", val::global("Float64Array").new_(val::array(flat)));
-        result.set("rate", kPreviewRate);
-        result.set("frames", frameAt(PreviewEnd(notes)) + kPreviewRate * kReleaseSeconds);
+        result.set("rate", audio::SampleRate);
+        result.set("frames", static_cast<double>(audio::PreviewFrames(notes)));
         result.set("program", GeneralMidiProgram(settings.TemplateItem));
         result.set("velocity", kPreviewVelocity);
         return result;

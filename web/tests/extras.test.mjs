@@ -281,6 +281,14 @@ test('practice: digits on the keyboard judged against the song time, score and s
   // Pressed while the song waits at the first key's place, 400 ms before it is due: a wrong key.
   assert.match(await page.textContent('#PracticeScore'), /^Treffer: 1 von 1, .*Fehler: 1$/);
 
+  // "Zeile wiederholen": past the line's last note the song goes back to its first.
+  await page.uncheck('#PracticeWait');
+  await page.check('#PracticeLoop');
+  await page.evaluate(() => { window.testNow += 900; window.liedtasterExtras.practiceStep(); });
+  await page.evaluate(() => { window.testNow += 900; window.liedtasterExtras.practiceStep(); });
+  // Without the loop the run would have ended (the song is 1 s long).
+  assert.equal(await page.textContent('#PracticePlay'), 'Pause', 'still playing');
+
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => !document.getElementById('PracticeView').open);
   clean(opened);

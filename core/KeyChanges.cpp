@@ -484,7 +484,7 @@ PlanBest OptimiseWide(const LinePitches& song, const StepTable& steps, const std
 // to the best. Only those lanes go through the octave-exact programme,
 // one note at a time. The backward ranks are kept every kBlock lines and
 // worked out again block by block, so memory stays small.
-constexpr std::size_t kBlock = 32;
+constexpr std::size_t kBlock = 16;
 
 // Unplayable notes of a line for every lane.
 [[gnu::always_inline]] inline void CountUnplayable(const LaneSteps& t, std::span<const std::int8_t> pitches,
@@ -626,12 +626,16 @@ constexpr std::size_t kBlock = 32;
     }
     const Packed best = backLowest;
 
-    // Forwards, block by block with the block's backward ranks redone.
+    // Forwards, block by block with the block's backward ranks redone. The
+    // block lives on the stack (48 KiB): a scan ranks thousands of songs,
+    // and a fresh heap block per song left the heap fragmented, growing to
+    // hundreds of megabytes.
     struct Block {
         alignas(64) Packed back[kBlock][256];
         alignas(64) std::uint32_t unplayable[kBlock][256];
     };
-    auto block = std::make_unique<Block>();
+    Block blockOnStack;
+    Block* block = &blockOnStack;
     alignas(64) Packed front[256];
     Packed frontLowest = 0;
     std::vector<std::uint8_t> onBest;  // the lanes of each line on a best plan, line after line

@@ -25,6 +25,7 @@
 #include "KeyLayouts.h"
 #include "Look.h"
 #include "QtText.h"
+#include "SectionOptions.h"
 #include "SongScan.h"
 #include "Unit1.h"
 
@@ -333,6 +334,11 @@ void TCollectionWindow::StartScan(const QString& folder) {
     ScanOptions options;  // the main window's options, so a taken row converts as ranked
     options.octaveSwitch = form_.CheckBox1->isChecked();
     options.tildes = form_.CheckBox3->isChecked();
+    if (const auto* sections = form_.SectionOptions()) {
+        options.keyChanges = sections->KeyChanges();
+        options.unplayable = sections->Unplayable();
+    }
+    rankedKeyChanges_ = options.keyChanges;
     templateCount_ = options.templates.size();
 
     model_->SetRows({});
@@ -473,6 +479,15 @@ void TCollectionWindow::OpenRow(int viewRow) {
     // As the user's choice: the template goes into the key boxes.
     form.ComboBox2->setCurrentIndex(row.templateItem);
     emit form.ComboBox2->activated(row.templateItem);
+    // Ranked with key changes: "Optimieren" finds the same sections again
+    // and puts the first one's transposition into the spin box.
+    if (rankedKeyChanges_ && form.SectionOptions() && form.SectionOptions()->KeyChanges()) {
+        form.Button4->click();
+        if (form.isMinimized()) form.showNormal();
+        form.raise();
+        form.activateWindow();
+        return;
+    }
     // The same text raises no change, yet the song is new and must be converted.
     const QString transposition = QString::number(row.transposition);
     if (form.SpinEdit1->text() == transposition)

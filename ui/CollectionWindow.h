@@ -146,6 +146,7 @@ private:
     std::jthread scan_;
     unsigned generation_ = 0;  // results of an older scan that arrive late are dropped
     std::size_t templateCount_ = 0;
+    bool rankedKeyChanges_ = false;  // the last scan gave each line its own transposition
     QString scanned_;  // the folder of the running or last scan
 };
 

@@ -19,6 +19,7 @@
 
 #include "CollectionWindow.h"
 #include "KeyLayouts.h"
+#include "SectionOptions.h"
 #include "SongScan.h"
 #include "UiTesting.h"
 
@@ -302,6 +303,31 @@ private slots:
         }
         window->TemplateFilter->setCurrentIndex(0);
         QCOMPARE(f.View()->rowCount(), 15);
+    }
+
+    // With key changes allowed the ranking gives each line its transposition,
+    // and taking a row shows those sections, as "Optimieren" would.
+    void keyChangesRankAndTakeTheSections() {
+        QTemporaryDir dir;
+        // Two lines of eight notes in C major, two in F sharp major.
+        Write(dir.filePath("wechsel.txt"),
+              Song("A", "Wechsel", {0, 2, 4, 5, 7, 9, 11, 12, 0, 2, 4, 5, 7, 9, 11, 12,
+                                    6, 8, 10, 11, 13, 15, 17, 18, 6, 8, 10, 11, 13, 15, 17, 18}));
+        Fixture f;
+        form::SectionOptions* sections = f.w.form.InstallSectionOptions();
+        sections->SetKeyChanges(true);
+        f.host.Open(dir.path());
+        QVERIFY(f.WaitForScan());
+        const int row = f.RowOf(QStringLiteral("Wechsel"), 0);
+        QVERIFY(row >= 0);
+        QCOMPARE(f.Cell(row, RankColumn::Unplayable), QStringLiteral("0"));
+
+        f.DoubleClickRow(row);
+        QVERIFY(f.w.errors.isEmpty());
+        QVERIFY(sections->HasKeyChanges());
+        QCOMPARE(f.w.form.Label4->text(), QStringLiteral("0"));
+        QCOMPARE(f.w.form.Label6->text(), f.Cell(row, RankColumn::OctaveChanges));
+        QCOMPARE(f.w.form.SpinEdit1->text(), f.Cell(row, RankColumn::Transposition));
     }
 
     // A double-click does what the user would do by hand: open the song,

@@ -389,6 +389,27 @@ constexpr int kVectors = 256 / 32;
     }
 }
 
+// The plan from the programme's choices, forwards: the first line's best
+// transposition, then at each line whether the best rest changes key after
+// it (bit s of switchBits(line, lane) for start octave s) and to which.
+template <typename SwitchBits>
+PlanBest FollowChoices(const LinePitches& song, const StepTable& steps, const Rank& rank, int lane,
+                       const std::vector<std::array<std::uint8_t, 3>>& bestNext, SwitchBits switchBits) {
+    PlanBest result;
+    result.Counts.UnplayableCount = static_cast<std::int32_t>(rank.cost - KeyChangeCost * rank.keyChanges);
+    result.Counts.KeyChangeCount = static_cast<std::int32_t>(rank.keyChanges);
+    result.Counts.OctaveChangeCount = static_cast<std::int32_t>(rank.octaveChanges);
+    std::uint8_t octave = steps.startOctave;
+    for (std::size_t line = 0; line < song.Ends.size(); ++line) {
+        const auto t = static_cast<std::int8_t>(lane - 128);
+        Extend(result.Plan, static_cast<std::int32_t>(line), t);
+        const bool change = switchBits(line, lane) >> octave & 1;
+        octave = RunLine(steps, PitchesOfLine(song, line), t, octave).end;
+        if (change) lane = bestNext[line][octave];
+    }
+    return result;
+}
+
 // Backwards over the lines: best[s][j] is the best rank of the rest of the
 // song from the line at hand on, that line transposed by j - 128 and begun
 // in octave s. Per line and j, bit s of switchAfter says whether that rest
@@ -445,20 +466,8 @@ template <typename Ranks>
     int j = 0;
     for (int k = 1; k < 256; ++k)
         if (state->next[start][k] < state->next[start][j]) j = k;
-    const Rank rank = Ranks::Unpack(state->next[start][j]);
-    PlanBest result;
-    result.Counts.UnplayableCount = static_cast<std::int32_t>(rank.cost - KeyChangeCost * rank.keyChanges);
-    result.Counts.KeyChangeCount = static_cast<std::int32_t>(rank.keyChanges);
-    result.Counts.OctaveChangeCount = static_cast<std::int32_t>(rank.octaveChanges);
-    std::uint8_t octave = start;
-    for (std::size_t line = 0; line < lines; ++line) {
-        const auto t = static_cast<std::int8_t>(j - 128);
-        Extend(result.Plan, static_cast<std::int32_t>(line), t);
-        const bool change = switchAfter[line * 256 + static_cast<std::size_t>(j)] >> octave & 1;
-        octave = RunLine(steps, PitchesOfLine(song, line), t, octave).end;
-        if (change) j = bestNext[line][octave];
-    }
-    return result;
+    return FollowChoices(song, steps, Ranks::Unpack(state->next[start][j]), j, bestNext,
+                         [&](std::size_t line, int lane) { return switchAfter[line * 256 + static_cast<std::size_t>(lane)]; });
 }
 
 PlanBest OptimisePackedGeneric(const LinePitches& song, const StepTable& steps, const std::array<bool, 256>& allowed) {
@@ -728,23 +737,12 @@ constexpr std::size_t kBlock = 16;
     int j = -1;
     for (const std::uint8_t k : lanesOf(0))
         if (j < 0 || next[start][k] < next[start][j] || (next[start][k] == next[start][j] && k < j)) j = k;
-    const Rank rank = PackedRanks::Unpack(next[start][j]);
-    PlanBest result;
-    result.Counts.UnplayableCount = static_cast<std::int32_t>(rank.cost - KeyChangeCost * rank.keyChanges);
-    result.Counts.KeyChangeCount = static_cast<std::int32_t>(rank.keyChanges);
-    result.Counts.OctaveChangeCount = static_cast<std::int32_t>(rank.octaveChanges);
-    std::uint8_t octave = start;
-    for (std::size_t line = 0; line < lines; ++line) {
-        const auto t = static_cast<std::int8_t>(j - 128);
-        Extend(result.Plan, static_cast<std::int32_t>(line), t);
-        const auto onLine = lanesOf(line);
-        const std::size_t k = static_cast<std::size_t>(std::find(onLine.begin(), onLine.end(), j) - onLine.begin());
-        const std::uint32_t at = line == 0 ? 0 : onBestEnd[line - 1];
-        const bool change = switchAfter[at + k] >> octave & 1;
-        octave = RunLine(steps, PitchesOfLine(song, line), t, octave).end;
-        if (change) j = bestNext[line][octave];
-    }
-    return result;
+    return FollowChoices(song, steps, PackedRanks::Unpack(next[start][j]), j, bestNext,
+                         [&](std::size_t line, int lane) {
+                             const auto onLine = lanesOf(line);
+                             const auto k = std::find(onLine.begin(), onLine.end(), lane) - onLine.begin();
+                             return switchAfter[(line == 0 ? 0 : onBestEnd[line - 1]) + static_cast<std::size_t>(k)];
+                         });
 }
 
 std::optional<PlanBest> OptimiseSparseGeneric(const LinePitches& song, const StepTable& steps,

@@ -118,10 +118,30 @@ windows() {
   return "$failed"
 }
 
+# Vite 7 and the page's tests need Node 20.19 or newer; Debian 12's nodejs
+# is 18. With an older node, the official Node 20 binaries come from the npm
+# registry (package node-linux-<arch>) into build-tools/, first on the PATH.
+recent_node() {
+  if node -e 'const [a, b] = process.versions.node.split(".").map(Number);
+              process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)' 2>/dev/null; then
+    return 0
+  fi
+  local arch
+  case "$(uname -m)" in
+  x86_64) arch=x64 ;;
+  aarch64) arch=arm64 ;;
+  *) echo "the page needs Node 20.19 or newer on the PATH" >&2; return 1 ;;
+  esac
+  npm install --no-save --no-audit --no-fund --prefix build-tools/node "node-linux-$arch@20"
+  export PATH="$PWD/build-tools/node/node_modules/node-linux-$arch/bin:$PATH"
+  echo "Node $(node --version) from the npm registry, in build-tools/node"
+}
+
 # The page: the core and the window's shared layer compiled to WebAssembly
 # (a module for the page and one for the tests under Node), then the page
 # built by Vite into build-web/, with the extras' files (SoundFont, icons).
 web() {
+  recent_node
   # Debian's emscripten finds Debian's acorn only by NODE_PATH when the node
   # on the PATH is not Debian's.
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}

@@ -2,7 +2,8 @@
 # Ranking a collection: `liedtaster-cli scan` over 2,000 generated songs of
 # 500 notes with all 5 templates, whole process, with 1 and 2 jobs, against
 # a shell loop running `liedtaster-cli --optimise --template N FILE` once
-# per song and template. One hyperfine run measures all three.
+# per song and template. One hyperfine run measures all three; then the
+# scan with --key-changes against the plain one, time and peak memory.
 #   bench/scan-bench.sh [BUILD_DIR] [SONGS] [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,3 +34,14 @@ hyperfine --warmup "$warmup" --runs "$runs" --export-markdown "${SCAN_BENCH_MARK
   -n "scan --jobs 1" "'$cli' scan --jobs 1 --format csv '$dir/songs' > /dev/null" \
   -n "scan --jobs 2" "'$cli' scan --jobs 2 --format csv '$dir/songs' > /dev/null" \
   -n "shell loop" "bash '$dir/loop.sh'"
+
+# With key changes: time, and peak memory of one scan (it must stay that of
+# a plain scan: the optimiser per song once fragmented the heap to 725 MB).
+hyperfine --warmup "$warmup" --runs "$runs" \
+  -n "scan --jobs 1" "'$cli' scan --jobs 1 --format csv '$dir/songs' > /dev/null" \
+  -n "scan --jobs 1 --key-changes" "'$cli' scan --jobs 1 --format csv --key-changes '$dir/songs' > /dev/null"
+for options in "" "--key-changes"; do
+  # shellcheck disable=SC2086
+  /usr/bin/time -f "peak memory, scan --jobs 1 $options: %M KiB" \
+    "$cli" scan --jobs 1 --format csv $options "$dir/songs" > /dev/null
+done

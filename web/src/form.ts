@@ -3,7 +3,7 @@
 // typing, stepping, clamping and hold-to-repeat, change events only on real
 // changes) runs in the WebAssembly module; this file only creates elements
 // and reports what the user did.
-import { Controls, type ControlSpec, type LiedtasterModule, type PageCallbacks, type WebForm } from './wasm';
+import { Controls, type ControlEntry, type LiedtasterModule, type PageCallbacks, type WebForm } from './wasm';
 
 export interface FormElements {
   root: HTMLElement;
@@ -22,37 +22,37 @@ function DecimalSeparator(): string {
 }
 
 // Places in the 904 x 528 window, as CSS variables the wide layout scales.
-function Place(element: HTMLElement, spec: ControlSpec): void {
-  element.style.setProperty('--l', String(spec.left));
-  element.style.setProperty('--t', String(spec.top));
-  if (spec.width > 0) element.style.setProperty('--w', String(spec.width));
-  if (spec.height > 0) element.style.setProperty('--h', String(spec.height));
+function Place(element: HTMLElement, entry: ControlEntry): void {
+  element.style.setProperty('--l', String(entry.left));
+  element.style.setProperty('--t', String(entry.top));
+  if (entry.width > 0) element.style.setProperty('--w', String(entry.width));
+  if (entry.height > 0) element.style.setProperty('--h', String(entry.height));
 }
 
-function KeyBoxLabel(group: ControlSpec | undefined, index: number): string {
+function KeyBoxLabel(group: ControlEntry | undefined, index: number): string {
   return `${group?.caption ?? ''}, Taste ${index}`;
 }
 
 export function CreateControls(module: LiedtasterModule, root: HTMLElement): FormElements {
   const byId = new Map<number, HTMLElement>();
   const byName = new Map<string, HTMLElement>();
-  const specs = new Map<number, ControlSpec>();
+  const entries = new Map<number, ControlEntry>();
   const keysInGroup = new Map<number, number>();
   let spin: HTMLInputElement | undefined;
   let spinUp: HTMLButtonElement | undefined;
   let spinDown: HTMLButtonElement | undefined;
 
-  for (const spec of Controls(module)) {
-    specs.set(spec.id, spec);
-    const parent = spec.parent === 0 ? root : byId.get(spec.parent);
-    if (!parent) throw new Error(`${spec.name}: parent ${spec.parent} missing`);
+  for (const entry of Controls(module)) {
+    entries.set(entry.id, entry);
+    const parent = entry.parent === 0 ? root : byId.get(entry.parent);
+    if (!parent) throw new Error(`${entry.name}: parent ${entry.parent} missing`);
     let element: HTMLElement;
     let box: HTMLElement; // what is placed: the element or its wrapper
-    switch (spec.kind) {
+    switch (entry.kind) {
       case 'GroupBox': {
         const fieldset = document.createElement('fieldset');
         const legend = document.createElement('legend');
-        legend.textContent = spec.caption;
+        legend.textContent = entry.caption;
         fieldset.append(legend);
         element = box = fieldset;
         break;
@@ -60,12 +60,12 @@ export function CreateControls(module: LiedtasterModule, root: HTMLElement): For
       case 'Edit': {
         const input = document.createElement('input');
         input.type = 'text';
-        input.value = spec.caption;
+        input.value = entry.caption;
         input.autocomplete = 'off';
         input.spellcheck = false;
-        const n = (keysInGroup.get(spec.parent) ?? 0) + 1;
-        keysInGroup.set(spec.parent, n);
-        input.setAttribute('aria-label', KeyBoxLabel(specs.get(spec.parent), n));
+        const n = (keysInGroup.get(entry.parent) ?? 0) + 1;
+        keysInGroup.set(entry.parent, n);
+        input.setAttribute('aria-label', KeyBoxLabel(entries.get(entry.parent), n));
         element = box = input;
         break;
       }
@@ -73,14 +73,14 @@ export function CreateControls(module: LiedtasterModule, root: HTMLElement): For
         const select = document.createElement('select');
         for (const text of module.templateItems()) select.add(new Option(text));
         select.selectedIndex = 0;
-        select.setAttribute('aria-label', specs.get(spec.parent)?.caption ?? '');
+        select.setAttribute('aria-label', entries.get(entry.parent)?.caption ?? '');
         element = box = select;
         break;
       }
       case 'Button': {
         const button = document.createElement('button');
         button.type = 'button';
-        button.textContent = spec.caption;
+        button.textContent = entry.caption;
         element = box = button;
         break;
       }
@@ -88,22 +88,22 @@ export function CreateControls(module: LiedtasterModule, root: HTMLElement): For
         const label = document.createElement('label');
         const input = document.createElement('input');
         input.type = 'checkbox';
-        input.checked = spec.checked;
+        input.checked = entry.checked;
         const caption = document.createElement('span');
-        caption.textContent = spec.caption;
+        caption.textContent = entry.caption;
         label.append(input, caption);
-        label.id = `${spec.name}Box`;
-        label.dataset.ctlOf = String(spec.id);
+        label.id = `${entry.name}Box`;
+        label.dataset.ctlOf = String(entry.id);
         element = input;
         box = label;
         break;
       }
       case 'SpinEdit': {
         const wrapper = document.createElement('div');
-        wrapper.id = `${spec.name}Box`;
+        wrapper.id = `${entry.name}Box`;
         const input = document.createElement('input');
         input.type = 'text';
-        input.value = spec.caption;
+        input.value = entry.caption;
         input.autocomplete = 'off';
         input.spellcheck = false;
         const arrows = document.createElement('span');
@@ -115,14 +115,14 @@ export function CreateControls(module: LiedtasterModule, root: HTMLElement): For
           [down, 'Down', 'Einen Halbton tiefer'],
         ] as const) {
           button.type = 'button';
-          button.id = `${spec.name}${name}`;
+          button.id = `${entry.name}${name}`;
           button.tabIndex = -1; // the arrows take no focus; a press moves it into the box
           button.setAttribute('aria-label', label);
-          button.dataset.ctlOf = String(spec.id);
+          button.dataset.ctlOf = String(entry.id);
           arrows.append(button);
         }
         wrapper.append(input, arrows);
-        wrapper.dataset.ctlOf = String(spec.id);
+        wrapper.dataset.ctlOf = String(entry.id);
         spin = input;
         spinUp = up;
         spinDown = down;
@@ -134,32 +134,32 @@ export function CreateControls(module: LiedtasterModule, root: HTMLElement): For
         const textarea = document.createElement('textarea');
         textarea.wrap = 'off';
         textarea.spellcheck = false;
-        textarea.value = spec.caption;
-        textarea.setAttribute('aria-label', specs.get(spec.parent)?.caption ?? '');
+        textarea.value = entry.caption;
+        textarea.setAttribute('aria-label', entries.get(entry.parent)?.caption ?? '');
         element = box = textarea;
         break;
       }
       case 'Label': {
         // The transposition's caption names the spin box for screen readers.
-        const label = document.createElement(spec.name === 'Label1' ? 'label' : 'span');
+        const label = document.createElement(entry.name === 'Label1' ? 'label' : 'span');
         if (label instanceof HTMLLabelElement) label.htmlFor = 'SpinEdit1';
-        label.textContent = spec.caption;
+        label.textContent = entry.caption;
         element = box = label;
         break;
       }
     }
-    element.id = spec.name;
-    if (spec.kind !== 'GroupBox' && spec.kind !== 'Label') element.dataset.ctl = String(spec.id);
-    box.classList.add('ctl', spec.kind);
-    Place(box, spec);
-    if (!spec.visible) box.hidden = true;
-    if (!spec.enabled) {
-      if (spec.kind === 'Label') box.classList.add('disabled');
+    element.id = entry.name;
+    if (entry.kind !== 'GroupBox' && entry.kind !== 'Label') element.dataset.ctl = String(entry.id);
+    box.classList.add('ctl', entry.kind);
+    Place(box, entry);
+    if (!entry.visible) box.hidden = true;
+    if (!entry.enabled) {
+      if (entry.kind === 'Label') box.classList.add('disabled');
       else (element as HTMLInputElement).disabled = true;
     }
     parent.append(box);
-    byId.set(spec.id, element);
-    byName.set(spec.name, element);
+    byId.set(entry.id, element);
+    byName.set(entry.name, element);
   }
   if (!spin || !spinUp || !spinDown) throw new Error('SpinEdit1 missing');
 

@@ -5,7 +5,7 @@ import wasmUrl from '@wasm/liedtaster.wasm?url';
 
 export type ControlKind = 'GroupBox' | 'Edit' | 'ComboBox' | 'Button' | 'CheckBox' | 'SpinEdit' | 'Memo' | 'Label';
 
-export interface ControlSpec {
+export interface ControlEntry {
   id: number;
   kind: ControlKind;
   name: string;
@@ -20,7 +20,7 @@ export interface ControlSpec {
   checked: boolean;
 }
 
-export interface WindowSpec {
+export interface WindowEntry {
   caption: string;
   clientWidth: number;
   clientHeight: number;
@@ -68,7 +68,7 @@ export interface EmscriptenFS {
 export interface LiedtasterModule {
   controlsJson(): string; // the control table; Controls() reads it
   tabOrder(): number[];
-  mainWindow(): WindowSpec;
+  mainWindow(): WindowEntry;
   templateItems(): string[];
   songFileTypes(): { description: string; patterns: string }[];
   applicationTitle(): string;
@@ -81,8 +81,8 @@ export interface LiedtasterModule {
 }
 
 // Every control, parents before children and children in tab order.
-export function Controls(module: LiedtasterModule): ControlSpec[] {
-  return JSON.parse(module.controlsJson()) as ControlSpec[];
+export function Controls(module: LiedtasterModule): ControlEntry[] {
+  return JSON.parse(module.controlsJson()) as ControlEntry[];
 }
 
 export async function LoadModule(): Promise<LiedtasterModule> {

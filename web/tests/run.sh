@@ -26,6 +26,6 @@ export LIEDTASTER_WEB_URL="http://127.0.0.1:$port/"
 failed=0
 for test in "$here"/*.test.mjs; do
   echo "== $(basename "$test")"
-  node --test --test-reporter=spec "$test" || failed=1
+  node --test --test-reporter=tap "$test" || failed=1
 done
 exit "$failed"

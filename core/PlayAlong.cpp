@@ -693,4 +693,25 @@ double PracticeSession::LineEnd(int line) const {
                                                                          : -Infinity;
 }
 
+std::vector<char> SwitchSymbols(const PracticeLine& line) {
+    std::vector<char> switches(line.Keys.size(), 0);
+    for (const PracticeNote& note : line.Notes) {
+        const long long first = std::max(note.FirstIndex, 0);
+        const long long end = std::min<long long>(static_cast<long long>(note.FirstIndex) + note.SymbolCount - 1,
+                                                  static_cast<long long>(switches.size()));
+        for (long long k = first; k < end; ++k) switches[static_cast<std::size_t>(k)] = 1;
+    }
+    return switches;
+}
+
+std::vector<char> AdjustedSymbols(const PracticeLine& line) {
+    std::vector<char> adjusted(line.Keys.size(), 0);
+    for (const PracticeNote& note : line.Notes) {
+        const long long last = static_cast<long long>(note.FirstIndex) + note.SymbolCount - 1;
+        if (note.Adjusted && note.SymbolCount > 0 && last >= 0 && last < static_cast<long long>(adjusted.size()))
+            adjusted[static_cast<std::size_t>(last)] = 1;
+    }
+    return adjusted;
+}
+
 }  // namespace liedtaster

@@ -65,6 +65,13 @@ struct PracticeLine {
     std::vector<PracticeNote> Notes;
 };
 
+// Per key symbol of a line, whether it is an octave switch: all of a note's
+// symbols but its last (the key or "X").
+std::vector<char> SwitchSymbols(const PracticeLine& line);
+// Per key symbol of a line, whether it is an adjusted note's key (its last
+// symbol): a key of another pitch than the song's.
+std::vector<char> AdjustedSymbols(const PracticeLine& line);
+
 struct PracticeSchedule {
     std::vector<PracticeLine> Lines;  // every line of the key text
     std::vector<DueSymbol> Symbols;   // the chosen part's symbols in order, "X" included

@@ -38,31 +38,6 @@ const QColor kAdjustedFrame(225, 110, 0);
 const QColor kKeyChangeColour(190, 85, 0);
 const QString kAdjustedLegend = QStringLiteral("angepasst (anderer Ton als im Lied)");
 
-// The line's key symbols that are octave switches: all of a note's symbols
-// but its last (the key or "X").
-std::vector<char> SwitchesOf(const PracticeLine& line) {
-    std::vector<char> switches(line.Keys.size(), 0);
-    for (const PracticeNote& note : line.Notes) {
-        const long long first = std::max(note.FirstIndex, 0);
-        const long long end = std::min<long long>(static_cast<long long>(note.FirstIndex) + note.SymbolCount - 1,
-                                                  static_cast<long long>(switches.size()));
-        for (long long k = first; k < end; ++k) switches[static_cast<std::size_t>(k)] = 1;
-    }
-    return switches;
-}
-
-// The line's key symbols that are adjusted notes' keys: the last symbol of
-// each adjusted note.
-std::vector<char> AdjustedOf(const PracticeLine& line) {
-    std::vector<char> adjusted(line.Keys.size(), 0);
-    for (const PracticeNote& note : line.Notes) {
-        const long long last = static_cast<long long>(note.FirstIndex) + note.SymbolCount - 1;
-        if (note.Adjusted && note.SymbolCount > 0 && last >= 0 && last < static_cast<long long>(adjusted.size()))
-            adjusted[static_cast<std::size_t>(last)] = 1;
-    }
-    return adjusted;
-}
-
 // "5 (F-Dur)": a transposition with its key label, as the main window shows them.
 QString TranspositionText(std::int8_t transposition, int templateItem) {
     QString text = QString::number(transposition);
@@ -111,7 +86,7 @@ void TLineView::IndexSymbols() {
     for (std::size_t line = 0; line < schedule.Lines.size(); ++line) {
         symbolAt_[line].assign(schedule.Lines[line].Keys.size(), -1);
         if (switchSample_) continue;
-        const std::vector<char> switches = SwitchesOf(schedule.Lines[line]);
+        const std::vector<char> switches = SwitchSymbols(schedule.Lines[line]);
         const auto first = std::find(switches.begin(), switches.end(), 1);
         if (first != switches.end())
             switchSample_ = schedule.Lines[line].Keys[static_cast<std::size_t>(first - switches.begin())];
@@ -161,8 +136,8 @@ TLineView::LineLayout TLineView::LayOut(int index, const QRect& rect, bool curre
     const int size = current ? 0 : 1;
     const int divisor = current ? 1 : 2;
     LineLayout layout;
-    layout.isSwitch = SwitchesOf(line);
-    layout.isAdjusted = AdjustedOf(line);
+    layout.isSwitch = SwitchSymbols(line);
+    layout.isAdjusted = AdjustedSymbols(line);
     layout.keyFont = font();
     layout.keyFont.setBold(true);
     layout.syllableFont = font();
@@ -295,7 +270,7 @@ QRect TLineView::LegendRect() const {
 
 bool TLineView::SymbolAdjusted(int index) const {
     if (!session_ || session_->Schedule().Lines.empty()) return false;
-    const std::vector<char> adjusted = AdjustedOf(session_->Schedule().Lines[static_cast<std::size_t>(CurrentLine())]);
+    const std::vector<char> adjusted = AdjustedSymbols(session_->Schedule().Lines[static_cast<std::size_t>(CurrentLine())]);
     return index >= 0 && static_cast<std::size_t>(index) < adjusted.size() && adjusted[static_cast<std::size_t>(index)];
 }
 

@@ -89,19 +89,6 @@ std::optional<std::u16string> HeaderValue(std::u16string_view line, std::u16stri
     return std::u16string(value);
 }
 
-// The line's key symbols that are octave switches: all of a note's symbols
-// but its last (the key or "X").
-std::vector<char> SwitchesOf(const PracticeLine& line) {
-    std::vector<char> switches(line.Keys.size(), 0);
-    for (const PracticeNote& note : line.Notes) {
-        const long long first = std::max(note.FirstIndex, 0);
-        const long long end = std::min<long long>(static_cast<long long>(note.FirstIndex) + note.SymbolCount - 1,
-                                                  static_cast<long long>(switches.size()));
-        for (long long k = first; k < end; ++k) switches[static_cast<std::size_t>(k)] = 1;
-    }
-    return switches;
-}
-
 // The window's section options when the page has installed them.
 const form::SectionOptions* OptionsOf(WebForm& form) {
     return dynamic_cast<const form::SectionOptions*>(form.Unit().Extension());
@@ -363,7 +350,7 @@ public:
                                 : 0);
         // The legend's sample: the song's first octave switch digit, if any.
         for (const PracticeLine& line : schedule.Lines) {
-            const std::vector<char> switches = SwitchesOf(line);
+            const std::vector<char> switches = SwitchSymbols(line);
             const auto first = std::find(switches.begin(), switches.end(), 1);
             if (first == switches.end()) continue;
             view.set("switchSample", Text(std::u16string_view(line.Keys).substr(
@@ -459,14 +446,8 @@ private:
 
     val LineView(int index, bool current) const {
         const PracticeLine& line = session_.Schedule().Lines[static_cast<std::size_t>(index)];
-        const std::vector<char> switches = SwitchesOf(line);
-        // An adjusted note's key (its last symbol) plays another pitch than the song's.
-        std::vector<char> adjusted(line.Keys.size(), 0);
-        for (const PracticeNote& note : line.Notes) {
-            const long long last = static_cast<long long>(note.FirstIndex) + note.SymbolCount - 1;
-            if (note.Adjusted && note.SymbolCount > 0 && last >= 0 && last < static_cast<long long>(adjusted.size()))
-                adjusted[static_cast<std::size_t>(last)] = 1;
-        }
+        const std::vector<char> switches = SwitchSymbols(line);
+        const std::vector<char> adjusted = AdjustedSymbols(line);
         const bool inView = current && index == session_.Line();
         val notes = val::array();
         for (const PracticeNote& note : line.Notes) {

@@ -34,6 +34,15 @@ export async function openPage(browser, { width = 1280, height = 800, path = '',
     deviceScaleFactor: 1,
   });
   const page = await context.newPage();
+  const { consoleErrors, foreignRequests } = watch(context, page);
+  await page.goto(new URL(path, baseUrl).href);
+  if (waitReady) await page.waitForSelector('body[data-state="ready"]', { timeout: 15000 });
+  return { context, page, consoleErrors, foreignRequests };
+}
+
+// Records the page's console errors and the context's requests to another
+// origin, in lists the test checks at its end.
+export function watch(context, page) {
   const consoleErrors = [];
   const foreignRequests = [];
   const origin = new URL(baseUrl).origin;
@@ -45,9 +54,7 @@ export async function openPage(browser, { width = 1280, height = 800, path = '',
     const url = new URL(request.url());
     if (url.protocol !== 'data:' && url.protocol !== 'blob:' && url.origin !== origin) foreignRequests.push(request.url());
   });
-  await page.goto(new URL(path, baseUrl).href);
-  if (waitReady) await page.waitForSelector('body[data-state="ready"]', { timeout: 15000 });
-  return { context, page, consoleErrors, foreignRequests };
+  return { consoleErrors, foreignRequests };
 }
 
 // The error box's text once it is shown, after which OK closes it.

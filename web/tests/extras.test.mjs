@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { baseUrl, chromiumArgs, takeErrorBox } from './browser.mjs';
+import { baseUrl, chromiumArgs, takeErrorBox, watch } from './browser.mjs';
 
 // Three notes a beat-pair apart: #BPM:300 is 50 ms a beat, so the notes are
 // due at 0, 400 and 800 ms of song time; the count-in is one bar (800 ms).
@@ -38,17 +38,7 @@ async function open(options = {}) {
   const context = given ?? (await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: 'de-DE', permissions }));
   if (init) await context.addInitScript(init);
   const page = await context.newPage();
-  const consoleErrors = [];
-  const foreignRequests = [];
-  const origin = new URL(baseUrl).origin;
-  page.on('console', (message) => {
-    if (message.type() === 'error') consoleErrors.push(message.text());
-  });
-  page.on('pageerror', (error) => consoleErrors.push(String(error)));
-  context.on('request', (request) => {
-    const url = new URL(request.url());
-    if (url.protocol !== 'data:' && url.protocol !== 'blob:' && url.origin !== origin) foreignRequests.push(request.url());
-  });
+  const { consoleErrors, foreignRequests } = watch(context, page);
   await page.goto(new URL(path, baseUrl).href);
   await page.waitForSelector('body[data-state="ready"]', { timeout: 15000 });
   return { context, page, consoleErrors, foreignRequests };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "MidiPhrases.h"
 #include "TextFile.h"
 
 namespace liedtaster {
@@ -590,42 +591,14 @@ void PlaceSyllables(std::vector<MelodyNote>& notes, std::vector<std::u16string>&
     }
 }
 
-// Line breaks before the first note of every bar that has notes; bars as the
-// time signatures give them, 4/4 before the first.
-void BreakPerBar(std::vector<MelodyNote>& notes, const MidiFacts& f) {
-    struct Segment {
-        std::int64_t tick, firstBar;
-        int numerator, power;
-    };
-    const std::int64_t division = f.header.division;
-    // Bars of a segment are numerator x 4 x division / 2^power ticks long.
-    const auto barWithin = [&](const Segment& s, std::int64_t tick, bool& onBoundary) {
-        const std::int64_t scaled = (tick - s.tick) << s.power;
-        const std::int64_t length = std::int64_t{s.numerator} * 4 * division;
-        onBoundary = scaled % length == 0;
-        return s.firstBar + scaled / length;
-    };
-    std::vector<Segment> segments{{0, 0, 4, 2}};
-    for (const auto& t : f.timeSignatures) {
-        Segment& last = segments.back();
-        if (t.tick == last.tick) {
-            last.numerator = t.numerator;
-            last.power = t.denominatorPower;
-            continue;
-        }
-        bool onBoundary = false;
-        const std::int64_t bar = barWithin(last, t.tick, onBoundary);
-        // A change inside a bar starts a new bar there.
-        segments.push_back({t.tick, onBoundary ? bar : bar + 1, t.numerator, t.denominatorPower});
-    }
-    const auto barOf = [&](std::int64_t tick) {
-        const auto it = std::upper_bound(segments.begin(), segments.end(), tick,
-                                         [](std::int64_t at, const Segment& s) { return at < s.tick; });
-        bool onBoundary = false;
-        return barWithin(*(it - 1), tick, onBoundary);
-    };
-    for (std::size_t i = 1; i < notes.size(); ++i)
-        if (barOf(notes[i].start) != barOf(notes[i - 1].start)) notes[i].breakBefore = true;
+// Line breaks by phrase: each line a phrase of the melody (MidiPhrases).
+void BreakByPhrase(std::vector<MelodyNote>& notes, const MidiFacts& f) {
+    std::vector<PhraseMeter> meters;
+    meters.reserve(f.timeSignatures.size());
+    for (const auto& t : f.timeSignatures) meters.push_back({t.tick, t.numerator, t.denominatorPower});
+    PhraseFinder phrases(f.header.division, meters);
+    for (const MelodyNote& n : notes) phrases.Add(n.start, std::max(n.end, n.start), n.key);
+    for (const std::size_t i : phrases.LineStarts()) notes[i].breakBefore = true;
 }
 
 std::u16string Ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
@@ -740,7 +713,7 @@ MidiUltraStar MidiToUltraStar(std::string_view bytes, std::u16string_view fileNa
     if (a->hasLyrics)
         PlaceSyllables(notes, sung, a->syllables, division);
     else
-        BreakPerBar(notes, a->facts);
+        BreakByPhrase(notes, a->facts);
 
     // Header: "@T" texts give title and artist, "@L" the language.
     std::vector<std::u16string> titles;

@@ -2,7 +2,7 @@
 // Karaoke MIDI files (Standard MIDI File, formats 0 and 1) turned into
 // UltraStar song text: the melody voice one note at a time, its syllables
 // from the lyric events, line breaks from the lyric marks or, without
-// lyrics, per bar. Pure: bytes in, UTF-8 text out.
+// lyrics, by phrase (MidiPhrases.h). Pure: bytes in, UTF-8 text out.
 
 #include <string>
 #include <string_view>

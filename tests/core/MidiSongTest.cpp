@@ -211,30 +211,30 @@ TEST(MidiSong, SyllablesFindTheirNotes) {
     EXPECT_EQ(Body(Convert(Smf(0, 480, {early}))), ": 4 4 0 x\n");
 }
 
-TEST(MidiSong, LinesPerBarWithoutLyrics) {
+TEST(MidiSong, LinesByPhraseWithoutLyrics) {
+    // 24 quarter notes, legato: nothing but the bars says where a phrase
+    // ends, so lines (MidiPhrases) start on bar lines, about eight notes apart.
     struct Case {
         const char* name;
         std::vector<std::pair<std::uint32_t, int>> signatures;  // tick, numerator (quarter notes)
-        std::string body;
+        std::string breaks;
     };
-    // Notes at 0, 960, 1920, 2880, 5760 and 6000 ticks: beats 0, 8, 16, 24, 48, 50.
     const Case cases[] = {
-        {"4/4 without a time signature", {},
-         ": 0 2 0 ~\n: 8 2 1 ~\n- 16\n: 16 2 2 ~\n: 24 2 3 ~\n- 48\n: 48 2 4 ~\n: 50 2 5 ~\n"},
-        {"3/4", {{0, 3}},
-         ": 0 2 0 ~\n: 8 2 1 ~\n- 16\n: 16 2 2 ~\n- 24\n: 24 2 3 ~\n- 48\n: 48 2 4 ~\n: 50 2 5 ~\n"},
-        {"4/4, then 3/4 from the second bar", {{1920, 3}},
-         ": 0 2 0 ~\n: 8 2 1 ~\n- 16\n: 16 2 2 ~\n: 24 2 3 ~\n- 48\n: 48 2 4 ~\n: 50 2 5 ~\n"},
-        {"4/4, then 2/4 in the middle of the first bar", {{960, 2}},
-         ": 0 2 0 ~\n- 8\n: 8 2 1 ~\n- 16\n: 16 2 2 ~\n- 24\n: 24 2 3 ~\n- 48\n: 48 2 4 ~\n: 50 2 5 ~\n"},
+        {"4/4 without a time signature: two bars a line", {}, "- 32\n- 64\n"},
+        {"3/4: three bars a line", {{0, 3}}, "- 36\n- 72\n"},
+        {"4/4, then 3/4 from the second bar", {{1920, 3}}, "- 28\n- 64\n"},
+        {"4/4, then 2/4 in the middle of the first bar", {{960, 2}}, "- 32\n- 64\n"},
     };
     for (const auto& c : cases) {
         Track conductor;
         for (const auto& [tick, numerator] : c.signatures) conductor.TimeSignature(tick, numerator, 2);
         Track notes;
-        int key = 60;
-        for (std::uint32_t tick : {0u, 960u, 1920u, 2880u, 5760u, 6000u}) notes.Note(tick, 240, key++);
-        EXPECT_EQ(Body(Convert(Smf(1, 480, {conductor, notes}))), c.body) << c.name;
+        for (std::uint32_t i = 0; i < 24; ++i) notes.Note(i * 480, 480, 60 + static_cast<int>(i % 12));
+        const std::string text = Convert(Smf(1, 480, {conductor, notes}));
+        std::string breaks;
+        for (std::size_t at = text.find("\n- "); at != std::string::npos; at = text.find("\n- ", at + 1))
+            breaks += text.substr(at + 1, text.find('\n', at + 1) - at);
+        EXPECT_EQ(breaks, c.breaks) << c.name;
     }
 }
 

@@ -13,7 +13,8 @@ namespace liedtaster {
 // - gap rule: a boundary before note z scores 500 x (inter-onset interval
 //   + rest from the previous note's end) / the mean inter-onset interval of
 //   the melody so far;
-// - length rule: a phrase of n notes costs 600 x |log2(n / 8)|;
+// - length rule: a phrase of n notes costs 600 x |log2(n / 8)| (8 notes:
+//   the program's documented default);
 // - metrical parallelism: a phrase costs 300 unless it starts where the next
 //   one starts within the bar, 150 when only within half the bar (the
 //   program's levels 4 and 3 taken as the time signature's bar and half bar);
@@ -45,36 +46,35 @@ struct LineCosts {
 }  // namespace
 
 PhraseFinder::PhraseFinder(std::int64_t division, const std::vector<PhraseMeter>& meters)
-    : division_(std::max<std::int64_t>(1, division)) {
-    segments_.push_back({0, 4, 2});
+    : division_(std::clamp<std::int64_t>(division, 1, 0x7FFF)) {  // a file's division has 15 bits
+    segments_.push_back(SegmentAt(0, 4, 2));
     for (const auto& m : meters) {
-        if (m.numerator <= 0 || m.denominatorPower < 0 || m.denominatorPower > 10) continue;
+        if (m.numerator <= 0 || m.numerator > 255 || m.denominatorPower < 0 || m.denominatorPower > 10) continue;
         if (m.tick < segments_.back().tick) continue;  // out of order: ignored
-        if (m.tick == segments_.back().tick)
-            segments_.back() = {m.tick, m.numerator, m.denominatorPower};
-        else
-            segments_.push_back({m.tick, m.numerator, m.denominatorPower});
+        if (m.tick == segments_.back().tick) segments_.pop_back();
+        segments_.push_back(SegmentAt(m.tick, m.numerator, m.denominatorPower));
     }
+}
+
+PhraseFinder::Segment PhraseFinder::SegmentAt(std::int64_t tick, int numerator, int power) const {
+    Segment s{tick, power, std::int64_t{numerator} * 4 * division_, division_ << power, 0};
+    if ((4 * s.bar) % s.quarter == 0) s.sixteenths = 4 * s.bar / s.quarter;
+    return s;
 }
 
 PhraseFinder::MetricPosition PhraseFinder::PositionOf(std::int64_t tick) {
     if (tick < segments_[segment_].tick) segment_ = 0;
     while (segment_ + 1 < segments_.size() && segments_[segment_ + 1].tick <= tick) ++segment_;
     const Segment& s = segments_[segment_];
-    // In units of 2^-power ticks: a bar is numerator x 4 x division long, a
-    // quarter division << power, both whole numbers.
-    const std::int64_t bar = std::int64_t{s.numerator} * 4 * division_;
-    const std::int64_t quarter = division_ << s.power;
     const std::int64_t offset = std::max<std::int64_t>(0, tick - s.tick);
-    const std::int64_t inBar = ((offset % bar) << s.power) % bar;
+    const std::int64_t inBar = ((offset % s.bar) << s.power) % s.bar;
     MetricPosition p;
-    p.inBar = (inBar * 8 + quarter) / (2 * quarter);  // to the nearest sixteenth, halves up
-    if ((4 * bar) % quarter == 0) {
-        const std::int64_t sixteenths = 4 * bar / quarter;
-        if (p.inBar >= sixteenths) p.inBar = 0;  // rounded onto the next bar line
-        if (sixteenths % 2 == 0) p.inHalf = (sixteenths << 32) | (p.inBar % (sixteenths / 2));
-    }
-    if (p.inHalf < 0) p.inHalf = -1 - p.inBar;
+    p.inBar = (inBar * 8 + s.quarter) / (2 * s.quarter);  // to the nearest sixteenth, halves up
+    if (s.sixteenths > 0 && p.inBar >= s.sixteenths) p.inBar = 0;  // rounded onto the next bar line
+    if (s.sixteenths > 0 && s.sixteenths % 2 == 0)
+        p.inHalf = (s.sixteenths << 32) | (p.inBar % (s.sixteenths / 2));
+    else
+        p.inHalf = -1 - p.inBar;
     return p;
 }
 
@@ -84,16 +84,20 @@ void PhraseFinder::Close(double gap, MetricPosition position) {
     Boundary here{kUnreachable, gap, position};
     std::uint8_t bestLength = 0;
     const std::size_t longest = std::min<std::size_t>(kMaxLineNotes, z);
+    // All scores first, then the best of them: no branch in the first loop.
+    std::array<double, kMaxLineNotes + 1> scores;
     for (std::size_t n = kMinLineNotes; n <= longest; ++n) {
         const Boundary& from = At(z - n);
         const double metre = from.position.inBar == position.inBar    ? 0
                              : from.position.inHalf == position.inHalf ? kOffHalfPenalty
                                                                        : kOffBarPenalty;
-        const double score = from.score + ((from.gap + gap) / 2 - costs.length[n] - metre) * costs.weight[n];
-        if (score > here.score) {  // never from an unreachable boundary: its score stays minus infinity
-            here.score = score;
-            bestLength = static_cast<std::uint8_t>(n);
-        }
+        scores[n] = from.score + ((from.gap + gap) / 2 - costs.length[n] - metre) * costs.weight[n];
+    }
+    for (std::size_t n = kMinLineNotes; n <= longest; ++n) {
+        // Never from an unreachable boundary: its score stays minus infinity.
+        const bool better = scores[n] > here.score;
+        here.score = better ? scores[n] : here.score;
+        bestLength = better ? static_cast<std::uint8_t>(n) : bestLength;
     }
     At(z) = here;
     lineLength_.push_back(bestLength);

@@ -42,10 +42,15 @@ private:
     struct MetricPosition {
         std::int64_t inBar = 0, inHalf = -1;
     };
+    // From tick on, bars of one time signature. In units of 2^-power ticks
+    // a bar (numerator x 4 x division) and a quarter (division << power)
+    // are whole numbers; sixteenths: of a bar, 0 when not a whole number.
     struct Segment {
         std::int64_t tick;
-        int numerator, power;
+        int power;
+        std::int64_t bar, quarter, sixteenths;
     };
+    Segment SegmentAt(std::int64_t tick, int numerator, int power) const;
     struct Boundary {  // a place a line may start, before a note or at the end
         double score = kUnreachable;  // of the best lines up to here
         double gap = 0;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "MidiPhrases.h"
+#include "RiffMidi.h"
 #include "TextFile.h"
 
 namespace liedtaster {
@@ -655,9 +656,10 @@ std::optional<Analysis> Analyse(std::string_view bytes, std::u16string_view file
 
 }  // namespace
 
-bool IsMidiFile(std::string_view bytes) { return bytes.substr(0, 4) == "MThd"; }
+bool IsMidiFile(std::string_view bytes) { return bytes.substr(0, 4) == "MThd" || IsRiffMidi(bytes); }
 
 MidiVoices ListMidiVoices(std::string_view bytes, std::u16string_view fileName) {
+    bytes = UnwrapRiffMidi(bytes);
     MidiVoices out;
     const auto a = Analyse(bytes, fileName);
     if (!a) {
@@ -698,6 +700,7 @@ std::u16string MidiVoicesText(const MidiVoices& voices) {
 }
 
 MidiUltraStar MidiToUltraStar(std::string_view bytes, std::u16string_view fileName, const MidiOptions& options) {
+    bytes = UnwrapRiffMidi(bytes);
     auto a = Analyse(bytes, fileName);
     if (!a) return {MidiStatus::Broken, {}};
     std::size_t voice = a->melody;

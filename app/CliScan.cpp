@@ -35,7 +35,7 @@ constexpr std::string_view kUsage =
     "Transposition mit ihren unspielbaren Noten und Oktavenwechseln, am besten\n"
     "spielbare zuerst. PFAD: Lieddateien (gelesen, wie immer sie hei\xC3\x9F" "en) oder\n"
     "Ordner; Ordner werden samt Unterordnern nach Dateien mit den Endungen .txt,\n"
-    ".mid, .midi und .kar (gro\xC3\x9F oder klein geschrieben) durchsucht.\n"
+    ".mid, .midi, .kar und .rmi (gro\xC3\x9F oder klein geschrieben) durchsucht.\n"
     "\n"
     "  --template N        Vorlage 0 bis 4, mehrfach m\xC3\xB6glich (Vorgabe: alle)\n"
     "  --no-octave-switch  \"Oktavenwechsel\" aus\n"

@@ -12,7 +12,8 @@
 
 namespace liedtaster {
 
-// A Standard MIDI File starts with "MThd", whatever its name.
+// A Standard MIDI File starts with "MThd", whatever its name; a RIFF MIDI
+// file (".rmi", RiffMidi.h) is one too, read as the file in its data chunk.
 bool IsMidiFile(std::string_view bytes);
 
 enum class MidiStatus {

@@ -105,12 +105,12 @@ std::vector<int> MakeTabOrder() {
 
 constexpr FileType kPosixTypes[] = {
     {u"UltraStar Deluxe (*.txt)", u"*.txt"},
-    {u"MIDI-Dateien (*.mid *.midi *.kar)", u"*.mid *.midi *.kar"},
+    {u"MIDI-Dateien (*.mid *.midi *.kar *.rmi)", u"*.mid *.midi *.kar *.rmi"},
     {u"Alle Dateien (*)", u"*"},
 };
 constexpr FileType kWindowsTypes[] = {
     {u"UltraStar Deluxe (*.txt)", u"*.txt"},
-    {u"MIDI-Dateien (*.mid;*.midi;*.kar)", u"*.mid;*.midi;*.kar"},
+    {u"MIDI-Dateien (*.mid;*.midi;*.kar;*.rmi)", u"*.mid;*.midi;*.kar;*.rmi"},
     {u"Alle Dateien (*.*)", u"*.*"},
 };
 

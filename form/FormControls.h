@@ -84,8 +84,8 @@ struct FileType {
     std::u16string_view patterns;  // in the front's own notation
 };
 enum class PatternStyle : std::uint8_t {
-    Posix,    // "*.mid *.midi *.kar", all files "*"
-    Windows,  // "*.mid;*.midi;*.kar", all files "*.*"
+    Posix,    // "*.mid *.midi *.kar *.rmi", all files "*"
+    Windows,  // "*.mid;*.midi;*.kar;*.rmi", all files "*.*"
 };
 std::span<const FileType> SongFileTypes(PatternStyle style);
 

@@ -3,10 +3,12 @@
 // voice), the rest is the file's bytes.
 //
 // Checked besides "no crash": the voice list, the conversion and the song
-// source agree on what is broken, and the text produced reads back: every
-// line is a header, a note, a line break or the end line, every note
-// line gives a note record with its pitch, and the notes come in order:
-// start beats strictly increasing, none reaching past the next one's start.
+// source agree on what is broken, a RIFF MIDI file reads as the Standard
+// MIDI File inside it (a part of its bytes), and the text produced reads
+// back: every line is a header, a note, a line break or the end line, every
+// note line gives a note record with its pitch, and the notes come in
+// order: start beats strictly increasing, none reaching past the next one's
+// start.
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string_view>
 
 #include "MidiSong.h"
+#include "RiffMidi.h"
 #include "SongReader.h"
 #include "SongSource.h"
 #include "TextFile.h"
@@ -58,6 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(prepared.converted == IsMidiFile(input));
     Check(prepared.ok == (!prepared.converted || song.status == MidiStatus::Ok));
     Check((voices.status == MidiStatus::Broken) == (song.status == MidiStatus::Broken));
+    if (const auto inner = RiffMidiData(input)) {
+        Check(inner->data() >= input.data() && inner->data() + inner->size() <= input.data() + input.size());
+        Check(inner->substr(0, 4) == "MThd");
+        Check(MidiToUltraStar(*inner, name, {voice, crlf}).text == song.text);
+    } else if (IsRiffMidi(input)) {
+        Check(voices.status == MidiStatus::Broken);
+    }
     if (voices.status != MidiStatus::Ok) return 0;
 
     Check(!voices.voices.empty());

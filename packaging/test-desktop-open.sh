@@ -60,6 +60,8 @@ printf '#TITLE: Markdown\n' >"$songs/notiz.md"
 # A MIDI header and an empty track.
 printf 'MThd\000\000\000\006\000\000\000\001\001\340MTrk\000\000\000\004\000\377\057\000' >"$songs/lied.mid"
 cp "$songs/lied.mid" "$songs/lied.kar"
+# The same in a RIFF MIDI wrapper: "RIFF", size, "RMID", its data chunk.
+{ printf 'RIFF\046\000\000\000RMIDdata\032\000\000\000'; cat "$songs/lied.mid"; } >"$songs/lied.rmi"
 
 for name in lied.txt "kuenstler zuerst.txt"; do
   expect "the type of $name" "$(xdg-mime query filetype "$songs/$name")" text/x-ultrastar
@@ -68,7 +70,7 @@ for name in einkauf.txt notiz.txt; do
   expect "the type of $name" "$(xdg-mime query filetype "$songs/$name")" text/plain
 done
 expect "the type of notiz.md" "$(xdg-mime query filetype "$songs/notiz.md")" text/markdown
-for name in lied.mid lied.kar; do
+for name in lied.mid lied.kar lied.rmi; do
   expect "the type of $name" "$(xdg-mime query filetype "$songs/$name")" audio/midi
 done
 for type in text/x-ultrastar audio/midi audio/x-midi; do
@@ -89,7 +91,7 @@ started() {  # opener, file
   cat "$tmp/started" 2>/dev/null || echo "(not started)"
 }
 for opener in "gio open" xdg-open; do
-  for name in lied.txt lied.mid; do
+  for name in lied.txt lied.mid lied.rmi; do
     expect "the program $opener starts for $name" "$(started "$opener" "$songs/$name")" "$songs/$name"
   done
 done

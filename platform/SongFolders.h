@@ -22,8 +22,8 @@ struct SongListEntry {
 };
 
 // Name endings of the song files a folder search picks up, compared in any
-// case: UltraStar text and MIDI (karaoke) files.
-inline constexpr std::string_view SongExtensions[] = {".txt", ".mid", ".midi", ".kar"};
+// case: UltraStar text and MIDI (karaoke) files, also RIFF-wrapped ones.
+inline constexpr std::string_view SongExtensions[] = {".txt", ".mid", ".midi", ".kar", ".rmi"};
 
 bool HasSongExtension(const std::filesystem::path& name, std::span<const std::string_view> extensions);
 

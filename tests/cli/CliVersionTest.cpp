@@ -110,7 +110,7 @@ const std::vector<ModeHelp> kModeHelps = {
      "[=OPTIONS]", "        single)", "# The single-file mode"},
     // Folders yield MIDI songs as well as UltraStar text.
     {{"scan", "--help"}, "Aufruf: liedtaster-cli scan [OPTIONEN] PFAD...",
-     {"Liedsammlung", ".txt", ".mid", ".midi", ".kar", "Exit-Status", "Tonartwechsel", "Angepasst"},
+     {"Liedsammlung", ".txt", ".mid", ".midi", ".kar", ".rmi", "Exit-Status", "Tonartwechsel", "Angepasst"},
      ".SS \"liedtaster\\-cli scan", "        scan)", "  scan)"},
     {{"voices", "--help"}, "Aufruf: liedtaster-cli voices DATEI", {"Stimmen einer MIDI-Datei"},
      ".SS \"liedtaster\\-cli voices", "        voices)", "  voices)"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../core/MidiBuilder.h"
 #include "CliFixture.h"
@@ -87,6 +88,56 @@ TEST_F(Cli, UltraStarShowsWhatASongIsReadAs) {
     EXPECT_EQ(run.out, ": 0 1 0 \xC3\xA4\n");
 }
 
+// A RIFF MIDI file (".rmi"): "RIFF", the size, "RMID", then chunks; the
+// Standard MIDI File is the data chunk.
+std::string RiffMidi(const std::string& chunks) {
+    const auto le32 = [](std::size_t value) {
+        std::string out;
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return out;
+    };
+    return "RIFF" + le32(4 + chunks.size()) + "RMID" + chunks;
+}
+std::string RiffChunk(const std::string& id, const std::string& body) {
+    std::string size;
+    for (int i = 0; i < 4; ++i) size += static_cast<char>((body.size() >> (8 * i)) & 0xFF);
+    return id + size + body + (body.size() % 2 ? "\0"s : ""s);
+}
+
+TEST_F(Cli, RiffMidiFileIsReadAsTheMidiFileInIt) {
+    const std::string smf = TwoVoiceSong();
+    const auto plain = File("zwei.mid", smf);
+    const auto wrapped = File("zwei.rmi", RiffMidi(RiffChunk("LIST", "INFOICOP" + std::string(4, '\0')) +
+                                                   RiffChunk("data", smf)));
+    const std::vector<std::vector<std::string>> modes = {
+        {}, {"--optimise", "--template", "2"}, {"--voice", "2"}, {"voices"}, {"ultrastar", "--voice", "2"}};
+    for (const auto& mode : modes) {
+        auto args = mode;
+        args.push_back(plain.string());
+        const auto expected = Exec(args);
+        ASSERT_EQ(expected.exitCode, 0) << expected.err;
+        args.back() = wrapped.string();
+        const auto run = Exec(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, expected.out) << args.front();
+        EXPECT_EQ(run.err, expected.err) << args.front();
+    }
+
+    // A RIFF MIDI file without MIDI data is a broken MIDI file.
+    const auto empty = File("leer.rmi", RiffMidi(RiffChunk("LIST", "INFO")));
+    const auto foreign = File("fremd.rmi", RiffMidi(RiffChunk("data", ": 0 1 0 a\n")));
+    for (const auto& broken : {empty, foreign}) {
+        for (const auto& mode : modes) {
+            auto args = mode;
+            args.push_back(broken.string());
+            const auto run = Exec(args);
+            EXPECT_EQ(run.exitCode, 1) << broken;
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "Datei " + fs::absolute(broken).string() + " ist keine g\xC3\xBCltige MIDI-Datei.\n");
+        }
+    }
+}
+
 TEST_F(Cli, MelodyOfAnArrangementIsMarkedAndPrintedInOrder) {
     // Chord, arpeggio and bass parts beside the solo that sings the lyrics.
     const auto band = File("band.kar", BandSong::Bytes());
@@ -103,15 +154,16 @@ TEST_F(Cli, MelodyOfAnArrangementIsMarkedAndPrintedInOrder) {
     run = Exec({"ultrastar", "--voice", "1", band.string()});
     EXPECT_TRUE(NotesInOrder(run.out)) << run.out;
 
-    // Without lyrics: the track named "Melody", though the piano has more notes.
+    // Without lyrics: the line above the piano's chords, though they have more notes.
     Track piano, melody;
     piano.Name("Piano");
-    for (std::uint32_t i = 0; i < 16; ++i) piano.Note(i * 120, 120, 48 + static_cast<int>(i % 7));
+    for (std::uint32_t beat = 0; beat < 4; ++beat)
+        for (int key : {48, 52, 55, 60}) piano.Note(beat * 480, 480, key);
     melody.Name("Melody").Note(0, 480, 67, 1).Note(470, 10, 65, 1).Note(480, 480, 64, 1);
     const auto plain = File("ohne.mid", Smf(1, 480, {piano, melody}));
     run = Exec({"voices", plain.string()});
     EXPECT_EQ(run.out, "Stimme\tSpur\tKanal\tNoten\tTiefste\tH\xC3\xB6" "chste\tMelodie\tSilben\n"
-                       "1\tPiano\t1\t16\t-12\t-6\t\t\n"
+                       "1\tPiano\t1\t16\t-12\t0\t\t\n"
                        "2\tMelody\t2\t3\t4\t7\t*\t\n");
     run = Exec({"ultrastar", plain.string()});
     EXPECT_EQ(run.out, "#TITLE:Piano\n#BPM:120\n#GAP:0\n: 0 4 7 ~\n: 4 4 5 ~\nE\n");

@@ -281,6 +281,45 @@ TEST_F(Scan, ErrorLinesAndExitStatus) {
               "die angegebene Datei nicht finden.\n");
 }
 
+TEST_F(Scan, MidiFilesAlsoRiffWrappedAreRankedAsTheirSongs) {
+    // One voice, key 60 + i: the same song three times, plain and in a RIFF
+    // MIDI file (".rmi", any case); a RIFF MIDI file without MIDI data fails.
+    std::string track;
+    for (int i = 0; i < 6; ++i) track += std::string{0x00, char(0x90), char(60 + 2 * i), 100, char(0x83), 0x60, char(0x80), char(60 + 2 * i), 0};
+    track += std::string{0x00, char(0xFF), 0x2F, 0x00};
+    const auto be32 = [](std::size_t v) {
+        return std::string{char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    };
+    const auto le32 = [](std::size_t v) {
+        return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    };
+    const std::string smf = "MThd"s + be32(6) + std::string{0, 0, 0, 1, 0x01, char(0xE0)} + "MTrk" + be32(track.size()) + track;
+    const auto riff = [&](const std::string& chunks) { return "RIFF" + le32(4 + chunks.size()) + "RMID" + chunks; };
+    Folder("m");
+    File("m/a.mid", smf);
+    File("m/b.rmi", riff("data" + le32(smf.size()) + smf));
+    File("m/c.RMI", riff("data" + le32(smf.size()) + smf));
+    File("m/d.rmi", riff("LIST" + le32(4) + "INFO"));
+    File("m/e.riff", riff("data" + le32(smf.size()) + smf));  // not a song file's name
+    const auto m = dir_ / "m";
+    const auto run = Exec({"scan", "--format", "csv", "--template", "0", m.string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Datei " + (m / "d.rmi").string() + " ist keine g\xC3\xBCltige MIDI-Datei.\n");
+    const auto rows = SimpleCsv(run.out);
+    ASSERT_EQ(rows.size(), 4u) << run.out;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 9u) << run.out;
+        // The title is the file's name without its extension; the figures are the same.
+        EXPECT_EQ(std::vector<std::string>(rows[r].begin() + 3, rows[r].end()),
+                  std::vector<std::string>(rows[1].begin() + 3, rows[1].end()))
+            << run.out;
+    }
+    EXPECT_EQ(rows[3][2], "c");
+    EXPECT_EQ(rows[1][0], (m / "a.mid").string());
+    EXPECT_EQ(rows[2][0], (m / "b.rmi").string());
+    EXPECT_EQ(rows[3][0], (m / "c.RMI").string());
+}
+
 TEST_F(Scan, UnreadableFolderIsReportedAndTheRestRanked) {
     // Root reads every folder: then the program runs as user nobody.
     const bool asNobody = ::geteuid() == 0;

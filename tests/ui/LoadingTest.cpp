@@ -76,7 +76,7 @@ private slots:
         auto* dialog = w.form.OpenDialog1;
         // The UltraStar type first and selected; MIDI and karaoke files, and all files, beside it.
         QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("UltraStar Deluxe (*.txt)"),
-                                                     QStringLiteral("MIDI-Dateien (*.mid *.midi *.kar)"),
+                                                     QStringLiteral("MIDI-Dateien (*.mid *.midi *.kar *.rmi)"),
                                                      QStringLiteral("Alle Dateien (*)")}));
         QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("UltraStar Deluxe (*.txt)"));
 

@@ -60,7 +60,7 @@ private slots:
             QVERIFY(dialog);
             // The UltraStar type first and selected; MIDI and karaoke files, and all files, beside it.
             QCOMPARE(dialog->nameFilters(), (QStringList{QStringLiteral("UltraStar Deluxe (*.txt)"),
-                                                         QStringLiteral("MIDI-Dateien (*.mid *.midi *.kar)"),
+                                                         QStringLiteral("MIDI-Dateien (*.mid *.midi *.kar *.rmi)"),
                                                          QStringLiteral("Alle Dateien (*)")}));
             QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("UltraStar Deluxe (*.txt)"));
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -227,7 +227,7 @@ describe('the window', () => {
     const { page, context } = await Open();
     for (const file of [song, midi]) {
       const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.locator('#Button2').click()]);
-      assert.match(await page.locator('#OpenDialog1').getAttribute('accept'), /^\.txt,\.mid,\.midi,\.kar$/);
+      assert.match(await page.locator('#OpenDialog1').getAttribute('accept'), /^\.txt,\.mid,\.midi,\.kar,\.rmi$/);
       await chooser.setFiles(file);
       await page.waitForFunction(() => document.getElementById('Memo1').value !== '');
       await page.locator('#Button4').click();

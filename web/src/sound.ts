@@ -166,10 +166,24 @@ export class Sound {
 
   // Measuring: resolves when the probe hears the next sound.
   armProbe(): Promise<ProbeReport> | null {
+    return this.askProbe('arm');
+  }
+  // Measuring: resolves once the probe has taken the arms sent before, so
+  // that a sound started afterwards is the one it hears.
+  probeArmed(): Promise<ProbeReport> | null {
+    return this.askProbe('sync');
+  }
+  // Measuring: resolves at the first render quantum too quiet to hide the
+  // start of a next sound (what sounded has faded).
+  probeQuiet(): Promise<ProbeReport> | null {
+    return this.askProbe('quiet');
+  }
+
+  private askProbe(question: 'arm' | 'sync' | 'quiet'): Promise<ProbeReport> | null {
     if (!this.probe) return null;
     const id = this.nextProbe++;
-    const heard = new Promise<ProbeReport>((resolve) => this.probeWaiters.set(id, resolve));
-    this.probe.port.postMessage({ arm: id });
-    return heard;
+    const answered = new Promise<ProbeReport>((resolve) => this.probeWaiters.set(id, resolve));
+    this.probe.port.postMessage({ [question]: id });
+    return answered;
   }
 }

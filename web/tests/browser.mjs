@@ -1,6 +1,7 @@
 // What the page's tests share: Debian's chromium driven by playwright-core,
 // a page of the served build with every console error and every request to
-// another origin recorded.
+// another origin recorded; waiting for what the page shows.
+import assert from 'node:assert/strict';
 import { chromium } from 'playwright-core';
 
 export const baseUrl = process.env.LIEDTASTER_WEB_URL ?? 'http://127.0.0.1:8000/';
@@ -26,7 +27,9 @@ export function launch() {
 
 // A new context and page at the base URL (or path below it), once the window
 // is up. Returns the page and the lists the test checks at its end.
-export async function openPage(browser, { width = 1280, height = 800, path = '', permissions = [], waitReady = true } = {}) {
+// clock: the page's timers on Playwright's clock, which the test can pause
+// and step (page.clock).
+export async function openPage(browser, { width = 1280, height = 800, path = '', permissions = [], waitReady = true, clock = false } = {}) {
   const context = await browser.newContext({
     viewport: { width, height },
     locale: 'de-DE',
@@ -35,6 +38,7 @@ export async function openPage(browser, { width = 1280, height = 800, path = '',
   });
   const page = await context.newPage();
   const { consoleErrors, foreignRequests } = watch(context, page);
+  if (clock) await page.clock.install();
   await page.goto(new URL(path, baseUrl).href);
   if (waitReady) await page.waitForSelector('body[data-state="ready"]', { timeout: 15000 });
   return { context, page, consoleErrors, foreignRequests };
@@ -67,4 +71,23 @@ export async function takeErrorBox(page) {
   await page.locator('dialog#ErrorBox[open]').waitFor({ state: 'detached', timeout: 5000 }).catch(() => {});
   await page.waitForFunction(() => !document.querySelector('dialog#ErrorBox')?.open);
   return { title, text };
+}
+
+// Waits until the text of the element that selector names equals expected
+// (a string) or matches it (a RegExp), then passes; fails with the last text
+// seen. For what a timer, an animation frame, an audio callback or a worker
+// shows: it comes after the step that caused it.
+export async function expectText(page, selector, expected, { timeout = 5000, message = selector } = {}) {
+  const pattern = expected instanceof RegExp ? { source: expected.source, flags: expected.flags } : null;
+  try {
+    await page.waitForFunction(([selector, text, pattern]) => {
+      const shown = document.querySelector(selector)?.textContent ?? null;
+      return shown !== null && (pattern ? new RegExp(pattern.source, pattern.flags).test(shown) : shown === text);
+    }, [selector, pattern ? null : expected, pattern], { timeout });
+  } catch (error) {
+    if (error?.name !== 'TimeoutError') throw error;
+    const shown = await page.evaluate((selector) => document.querySelector(selector)?.textContent ?? null, selector);
+    if (pattern) assert.match(shown ?? '', expected, message);
+    else assert.equal(shown, expected, message);
+  }
 }

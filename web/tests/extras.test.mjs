@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { baseUrl, chromiumArgs, takeErrorBox, watch } from './browser.mjs';
+import { baseUrl, chromiumArgs, expectText, takeErrorBox, watch } from './browser.mjs';
 
 // Three notes a beat-pair apart: #BPM:300 is 50 ms a beat, so the notes are
 // due at 0, 400 and 800 ms of song time; the count-in is one bar (800 ms).
@@ -41,7 +41,13 @@ async function open(options = {}) {
   const { consoleErrors, foreignRequests } = watch(context, page);
   await page.goto(new URL(path, baseUrl).href);
   await page.waitForSelector('body[data-state="ready"]', { timeout: 15000 });
+  await extrasInstalled(page);
   return { context, page, consoleErrors, foreignRequests };
+}
+
+// The extras load after the window is ready; the test hook comes last.
+function extrasInstalled(page) {
+  return page.waitForFunction(() => window.liedtasterExtras !== undefined, null, { timeout: 15000 });
 }
 
 function clean({ consoleErrors, foreignRequests }) {
@@ -199,10 +205,12 @@ test('offline: a reload without the network comes from the service worker, the S
     const cache = await caches.open('liedtaster-sound');
     return (await cache.keys()).some((request) => request.url.endsWith('/sound/TimGM6mb.sf2'));
   }, null, { timeout: 15000 });
-  await page.waitForTimeout(400);  // the remembered state is written
+  // The remembered state is written (on a timer after the last input).
+  await page.waitForFunction((song) => JSON.parse(localStorage.getItem('liedtaster.state') ?? 'null')?.song === song, shortSong);
   await context.setOffline(true);
   await page.reload();
   await page.waitForSelector('body[data-state="ready"]', { timeout: 15000 });
+  await page.waitForSelector('body[data-restored="stored"]');
   assert.equal(await page.$eval('#Button4', (b) => b.textContent), 'Optimieren');
   assert.equal(await page.$eval('#Memo1', (m) => m.value), shortSong);
   // The instrument still starts: its scripts and the SoundFont are cached.
@@ -236,9 +244,11 @@ test('practice: digits on the keyboard judged against the song time, score and s
   const onScreen = await page.$$eval('#PracticeView .practice-keys button', (keys) => keys.map((k) => k.dataset.digit));
   for (const symbols of notes) for (const s of symbols) assert.ok(onScreen.includes(s), `on-screen key ${s}`);
 
+  // The view is drawn in the next animation frame after a step of the
+  // clock: every look at it waits for what is due.
   await page.keyboard.press('Space');  // "Abspielen"
-  assert.equal(await page.textContent('#PracticePlay'), 'Pause');
-  assert.match(await page.textContent('#PracticeScore'), /^Treffer: 0 von 0, .*Fehler: 0$/);
+  await expectText(page, '#PracticePlay', 'Pause');
+  await expectText(page, '#PracticeScore', /^Treffer: 0 von 0, .*Fehler: 0$/);
 
   // First note: on time; a wrong key; second: 100 ms late (within 150 ms); third: missed.
   await at(countInMs + noteMs[0]);
@@ -248,28 +258,24 @@ test('practice: digits on the keyboard judged against the song time, score and s
   await at(countInMs + noteMs[1] + 100);
   for (const s of notes[1]) await page.keyboard.press(s);
   await at(countInMs + 2000);  // past the end: the run ends by itself
-  const score = await page.textContent('#PracticeScore');
-  assert.match(score, /^Treffer: 2 von 3, /);
-  assert.match(score, /Fehler: 1$/);
-  assert.equal(await page.textContent('#PracticePlay'), 'Abspielen');
-  const summary = await page.textContent('#PracticeView .practice-summary');
-  assert.match(summary, /^Ergebnis: 66 % der Tasten des Lieds getroffen \(neuer Bestwert\)/);
-  assert.match(summary, /Zu früh: 0, zu spät: 1/);
-  assert.equal(await page.textContent('#PracticeView .practice-best'), 'Bestwert: 66 %');
+  await expectText(page, '#PracticeScore', /^Treffer: 2 von 3, .*Fehler: 1$/);
+  await expectText(page, '#PracticePlay', 'Abspielen');
+  await expectText(page, '#PracticeView .practice-summary', /^Ergebnis: 66 % der Tasten des Lieds getroffen \(neuer Bestwert\)/);
+  await expectText(page, '#PracticeView .practice-summary', /Zu früh: 0, zu spät: 1/);
+  await expectText(page, '#PracticeView .practice-best', 'Bestwert: 66 %');
 
   // "Auf Tasten warten": the song time waits at the next key until it is pressed.
   await page.check('#PracticeWait');
   await page.click('#PracticePlay');
   await at(countInMs * 2 + 4000 + noteMs[0] + 5000);
-  const waiting = await page.evaluate(() => document.querySelector('#PracticeView .practice-time').textContent);
-  assert.equal(waiting, '0:00 / 0:01');
+  await expectText(page, '#PracticeView .practice-time', '0:00 / 0:01');
   for (const s of notes[0]) await page.keyboard.press(s);
-  assert.match(await page.textContent('#PracticeScore'), /^Treffer: 1 von 1, /);
+  await expectText(page, '#PracticeScore', /^Treffer: 1 von 1, /);
 
   // The on-screen keys play as the keyboard's digits do.
   await page.click(`#PracticeView .practice-keys button[data-digit="${notes[1].at(-1)}"]`);
   // Pressed while the song waits at the first key's place, 400 ms before it is due: a wrong key.
-  assert.match(await page.textContent('#PracticeScore'), /^Treffer: 1 von 1, .*Fehler: 1$/);
+  await expectText(page, '#PracticeScore', /^Treffer: 1 von 1, .*Fehler: 1$/);
 
   // "Zeile wiederholen": past the line's last note the song goes back to its first.
   await page.uncheck('#PracticeWait');
@@ -277,7 +283,7 @@ test('practice: digits on the keyboard judged against the song time, score and s
   await page.evaluate(() => { window.testNow += 900; window.liedtasterExtras.practiceStep(); });
   await page.evaluate(() => { window.testNow += 900; window.liedtasterExtras.practiceStep(); });
   // Without the loop the run would have ended (the song is 1 s long).
-  assert.equal(await page.textContent('#PracticePlay'), 'Pause', 'still playing');
+  await expectText(page, '#PracticePlay', 'Pause', { message: 'still playing' });
 
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => !document.getElementById('PracticeView').open);
@@ -302,12 +308,13 @@ test('key changes: "Optimieren" with "Tonartwechsel erlauben" finds one, practic
   assert.equal(await page.textContent('#Label4'), '0');
   await page.click('#PractiseButton');
   await page.waitForSelector('dialog#PracticeView[open]');
-  assert.match(await page.textContent('#PracticeView .practice-key'), /^Transponieren: 0 /);
-  assert.match(await page.textContent('#PracticeView .practice-next-key'), /^Nächste Zeile: Tonartwechsel auf -1 /);
+  await expectText(page, '#PracticeView .practice-key', /^Transponieren: 0 /);
+  await expectText(page, '#PracticeView .practice-next-key', /^Nächste Zeile: Tonartwechsel auf -1 /);
   // "Anhören" plays the same sections: no error, the preview starts.
   await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('PracticeView').open);
   await page.click('#HearButton');
-  assert.equal(await page.textContent('#HearButton'), 'Anhalten');
+  await expectText(page, '#HearButton', 'Anhalten');
   await page.click('#HearButton');
   clean(opened);
   await opened.context.close();
@@ -316,23 +323,32 @@ test('key changes: "Optimieren" with "Tonartwechsel erlauben" finds one, practic
 test('sound: a key in the practice view and "Anhören" reach the instrument', async () => {
   const opened = await open();
   const { page } = opened;
-  await enterSong(page, shortSong);
-  // A pass-through probe after the instrument reports the next note it hears.
+  // Long enough (20 s) that the preview is still playing when it is stopped.
+  const notes = Array.from({ length: 50 }, (_, i) => `: ${i * 8} 4 ${i % 12} la`);
+  await enterSong(page, ['#TITLE:Lang', '#BPM:300', '#GAP:0', ...notes, 'E'].join('\n'));
+  // A pass-through probe after the instrument reports the next note it hears,
+  // armed (and the arm taken) before the sound is started.
   await page.evaluate(() => window.liedtasterExtras.sound.useProbe());
+  const arm = () => page.evaluate(() => {
+    window.probeHeard = window.liedtasterExtras.sound.armProbe().then(() => true);
+    return window.liedtasterExtras.sound.probeArmed().then(() => true);
+  });
+  const heard = () => page.evaluate(() => window.probeHeard);
   await page.click('#PractiseButton');
   await page.waitForFunction(() => window.liedtasterExtras.sound.ready, null, { timeout: 15000 });
   const key = await page.$eval('#PracticeView .practice-keys button:not(.switch)', (button) => button.dataset.digit);
-  const heard = page.evaluate(() => window.liedtasterExtras.sound.armProbe().then(() => true));
+  assert.equal(await arm(), true);
   await page.keyboard.down(key);
-  assert.equal(await heard, true);
+  assert.equal(await heard(), true);
   await page.keyboard.up(key);
   await page.keyboard.press('Escape');
-  await page.waitForTimeout(1500);  // the key's note fades
-  const previewHeard = page.evaluate(() => window.liedtasterExtras.sound.armProbe().then(() => true));
+  // The key's note has faded, so the preview's first note is heard as new.
+  assert.equal(await page.evaluate(() => window.liedtasterExtras.sound.probeQuiet().then(() => true)), true);
+  assert.equal(await arm(), true);
   await page.click('#HearButton');
-  assert.equal(await previewHeard, true);
+  assert.equal(await heard(), true);
   await page.click('#HearButton');
-  assert.equal(await page.textContent('#HearButton'), 'Anhören');
+  await expectText(page, '#HearButton', 'Anhören');
   clean(opened);
   await opened.context.close();
 });

@@ -148,7 +148,7 @@ describe('the window', () => {
   });
 
   test('the spin box: typing, stepping and the leaving rule', async () => {
-    const { page, context } = await Open();
+    const { page, context } = await Open({ clock: true });
     await page.locator('#Memo1').fill(readFileSync(song, 'utf8'));
     const spin = page.locator('#SpinEdit1');
     await spin.click();
@@ -173,24 +173,22 @@ describe('the window', () => {
     await page.locator('#SpinEdit1Up').click();
     assert.equal(await spin.inputValue(), '6');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'SpinEdit1');
-    // Held down, the arrow repeats; the release over it adds one more step.
+    // Held down, the arrow repeats after a pause (the page's timers on the
+    // test's clock, stopped meanwhile); the release over it adds one more step.
     const box = await page.locator('#SpinEdit1Down').boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
     await page.mouse.down();
-    await page.waitForFunction(() => Number(document.getElementById('SpinEdit1').value) <= 4);
-    const held = await page.evaluate(() => {
-      // Released in the same task as read, so no repeat comes between.
-      const before = Number(document.getElementById('SpinEdit1').value);
-      const button = document.getElementById('SpinEdit1Down');
-      const r = button.getBoundingClientRect();
-      const at = { clientX: r.left + r.width / 2, clientY: r.top + r.height / 2, button: 0, pointerId: 1, bubbles: true };
-      button.dispatchEvent(new PointerEvent('pointerup', at));
-      return [before, Number(document.getElementById('SpinEdit1').value)];
-    });
+    await page.clock.runFor(399);
+    assert.equal(await spin.inputValue(), '6', 'the pause before the repeat');
+    await page.clock.runFor(1);
+    assert.equal(await spin.inputValue(), '5');
+    await page.clock.runFor(200);
+    assert.equal(await spin.inputValue(), '3');
     await page.mouse.up();
-    assert.equal(held[1], held[0] - 1, `released at ${held[0]}, then ${held[1]}`);
-    await page.waitForTimeout(300);
-    assert.equal(Number(await spin.inputValue()), held[1], 'no repeat after the release');
+    assert.equal(await spin.inputValue(), '2');
+    await page.clock.runFor(1000);
+    assert.equal(await spin.inputValue(), '2', 'no repeat after the release');
     await context.close();
   });
 

@@ -22,10 +22,15 @@ namespace liedtaster {
 //   length cost - metre cost) x sqrt(n); dynamic programming picks the
 //   boundaries with the highest total.
 // Grouper's phrases hold at most 19 notes; lines here also hold at least 3,
-// so none is a note or two to read on its own.
+// so none is a note or two to read on its own, and long rests count as
+// far as kMaxGap.
 namespace {
 
 constexpr std::int64_t kGapWeight = 500;
+// Not in Grouper: gaps count up to ten mean onset intervals. A longer rest
+// is an interlude, sure to end a line, and its score, weighted by sqrt(n),
+// would otherwise stretch the lines on both sides of it to kMaxLineNotes.
+constexpr std::int64_t kMaxGap = 10 * kGapWeight;
 constexpr double kLengthWeight = 600;
 constexpr double kIdealNotes = 8;
 constexpr double kOffBarPenalty = 300;   // not in phase with the next line in the bar
@@ -119,7 +124,7 @@ void PhraseFinder::Add(std::int64_t startTick, std::int64_t endTick, int /*key*/
         const std::int64_t interval = onset - lastStart_;
         const std::int64_t rest = onset - std::clamp(lastEnd_, lastStart_, onset);
         const std::int64_t mean = std::max<std::int64_t>(1, (onset - firstStart_) / static_cast<std::int64_t>(count_));
-        Close(static_cast<double>(kGapWeight * (interval + rest) / mean), position);
+        Close(static_cast<double>(std::min(kMaxGap, kGapWeight * (interval + rest) / mean)), position);
         startTick = onset;
     }
     lastStart_ = startTick;

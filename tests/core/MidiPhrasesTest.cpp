@@ -84,6 +84,12 @@ TEST(MidiPhrases, RestsEndLines) {
         EXPECT_TRUE(ReadableLines(starts, m.notes.size())) << c.name;
     }
 
+    // Sixteen bars of interlude: the lines on either side stay phrases.
+    Melody interlude;
+    interlude.Run(8, 240, 240).Rest(480).Run(8, 240, 240).Rest(16 * 1920);
+    interlude.Run(8, 240, 240).Rest(480).Run(8, 240, 240);
+    EXPECT_EQ(LineStarts(interlude.notes), (Starts{8, 16, 24}));
+
     // Motifs of four: lines join some of them, and still break only at rests.
     Melody motifs;
     for (int motif = 0; motif < 4; ++motif) motifs.Run(4, 240, 240).Rest(480);

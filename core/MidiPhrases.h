@@ -29,6 +29,8 @@ public:
     // order (4/4 before the first).
     PhraseFinder(std::int64_t division, const std::vector<PhraseMeter>& meters);
 
+    // key: the MIDI key. The rules read only timing and metre, so it does
+    // not change the lines; a rule on pitch would take it from here.
     void Add(std::int64_t startTick, std::int64_t endTick, int key);
 
     // The indices of the notes that start a line, ascending; never the

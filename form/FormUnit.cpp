@@ -202,7 +202,7 @@ void Unit1::OpenChosenFile(std::u16string_view path) {
     Handle([this, chosen = lastOpened_] { OpenSong(chosen); });
 }
 
-void Unit1::OpenSong(std::u16string_view path) {
+void Unit1::OpenSong(std::u16string_view path, const SongSourceOptions& source) {
     const std::filesystem::path file = PathOf(path);
     const std::u16string fullPath = FullPathText(file);
     const FileBytes read = platform::ReadChosenFile(file, MaxSongFileSize);
@@ -210,7 +210,8 @@ void Unit1::OpenSong(std::u16string_view path) {
         front_.ShowError(FileOpenErrorMessage(fullPath, read.reason));
         return;
     }
-    const PreparedSong prepared = PrepareSong(read.bytes, platform::PathText(file.filename()));
+    const std::u16string fileName = platform::PathText(file.filename());
+    const PreparedSong prepared = PrepareSong(read.bytes, fileName, source);
     if (!prepared.ok) {
         front_.ShowError(MidiFileErrorMessage(fullPath));
         return;
@@ -223,8 +224,10 @@ void Unit1::OpenSong(std::u16string_view path) {
     }
     const std::u16string_view text = UpToFirstNul(decoded.text);
     openedFile_ = fullPath;
+    const LoadedSong loaded{fullPath, fileName, read.bytes, prepared.converted, source.voice};
     if (!front_.KeepsLines(text)) {
         LoadSongText(text);
+        if (SongLoaded) SongLoaded(loaded);
         return;
     }
     // The box holds the file's lines as they are, so the song is read from
@@ -233,6 +236,7 @@ void Unit1::OpenSong(std::u16string_view path) {
     std::u16string().swap(decoded.text);
     SongLines = ReadSongBytes(songBytes, SongFileEncoding{decoded.ok, decoded.encoding});
     if (extension_) extension_->SongChanged();
+    if (SongLoaded) SongLoaded(loaded);
 }
 
 void Unit1::Button5Click() {
@@ -243,6 +247,7 @@ void Unit1::Button5Click() {
     }
     openedFile_.clear();
     LoadSongText(UpToFirstNul(clipboard.text));
+    if (SongLoaded) SongLoaded({});
 }
 
 }  // namespace liedtaster::form

@@ -15,6 +15,7 @@
 #include "FormControls.h"
 #include "KeyLayouts.h"
 #include "SongReader.h"
+#include "SongSource.h"
 
 namespace liedtaster::form {
 
@@ -84,6 +85,16 @@ protected:
     ~ConversionExtension() = default;
 };
 
+// A song the unit has just put into the song box: from a file, with the
+// file's bytes as read, or (fullPath empty) from the clipboard.
+struct LoadedSong {
+    std::u16string_view fullPath;
+    std::u16string_view fileName;  // without folders
+    std::string_view fileBytes;
+    bool midi = false;  // converted from a MIDI file
+    int voice = 0;      // the MIDI voice asked for; 0: the melody voice
+};
+
 class Unit1 {
 public:
     explicit Unit1(Front& front) : front_(front) {}
@@ -119,8 +130,9 @@ public:
     void SpinEdit1Exit();
 
     // Reads, decodes and shows a song file as "Öffnen..." does once a file
-    // is chosen; errors go to the error box.
-    void OpenSong(std::u16string_view path);
+    // is chosen, a MIDI file with the voice asked for; errors go to the
+    // error box.
+    void OpenSong(std::u16string_view path, const SongSourceOptions& source = {});
     // A file the user chose (in the dialog, by dropping it or naming it when
     // starting the program): the dialog preselects it next time, then it is
     // opened.
@@ -130,6 +142,10 @@ public:
     const std::u16string& OpenedFile() const { return openedFile_; }
     // The conversion's settings as the controls hold them.
     ConversionSettings CurrentSettings() const;
+
+    // Called once the song box holds a song the unit put there (a file
+    // opened, the clipboard's text), after the song has been read.
+    std::function<void(const LoadedSong&)> SongLoaded;
 
     // The extension of the conversion, or null; the unit does not own it.
     void SetExtension(ConversionExtension* extension) { extension_ = extension; }

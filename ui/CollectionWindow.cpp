@@ -208,6 +208,7 @@ void InstallCollection(TForm1& form) {
         QMenu* menu = memo->createStandardContextMenu(at);
         menu->setObjectName(QStringLiteral("Memo1Menu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        emit form.SongMenuBuilt(menu);
         menu->addSeparator();
         QAction* entry = menu->addAction(QStringLiteral("Liedsammlung durchsuchen..."));
         entry->setObjectName(QStringLiteral("CollectionEntry"));

@@ -5,6 +5,7 @@
 #include "SectionOptions.h"
 #include "SongDrop.h"
 #include "Unit1.h"
+#include "VoiceMenu.h"
 
 namespace liedtaster::ui {
 
@@ -15,6 +16,7 @@ void Extend(TForm1& form) {
     RestoreSectionOptions(*form.InstallSectionOptions());
     InstallPreviewMenu(form);
     InstallCollection(form);
+    InstallVoiceMenu(form);
     // A dropped folder is a song collection to rank.
     drop->TakeFolder = [&form](const QString& folder) {
         OpenCollectionWindow(form, folder);

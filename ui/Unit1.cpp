@@ -20,6 +20,7 @@
 #include "QtText.h"
 #include "SectionOptions.h"
 #include "TextFile.h"
+#include "VoiceChoice.h"
 
 namespace liedtaster::ui {
 
@@ -153,6 +154,11 @@ void TForm1::ShowErrorOver(QWidget* owner, const QString& message) {
 form::SectionOptions* TForm1::InstallSectionOptions() {
     if (!sectionOptions_) sectionOptions_ = std::make_unique<form::SectionOptions>(unit_);
     return sectionOptions_.get();
+}
+
+form::VoiceChoice* TForm1::InstallVoiceChoice() {
+    if (!voiceChoice_) voiceChoice_ = std::make_unique<form::VoiceChoice>(unit_, *front_);
+    return voiceChoice_.get();
 }
 
 QWidget* TForm1::Control(int id) const {

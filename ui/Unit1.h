@@ -19,10 +19,12 @@
 class QFileDialog;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace liedtaster::form {
 class SectionOptions;
+class VoiceChoice;
 }
 
 namespace liedtaster::ui {
@@ -103,10 +105,19 @@ public:
     // program's extensions; null without them.
     form::SectionOptions* InstallSectionOptions();
     form::SectionOptions* SectionOptions() const { return sectionOptions_.get(); }
+    // The voice of a MIDI song: made once, by the program's extensions; null
+    // without them.
+    form::VoiceChoice* InstallVoiceChoice();
+    form::VoiceChoice* VoiceChoice() const { return voiceChoice_.get(); }
 
     // The control with the given control ID (the spin box's text for
     // SpinEdit1), or null.
     QWidget* Control(int id) const;
+
+signals:
+    // The song box's context menu, holding Qt's own entries, is about to be
+    // shown: the program's extensions add theirs.
+    void SongMenuBuilt(QMenu* menu);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -119,6 +130,7 @@ private:
     QPointer<QWidget> errorOwner_;  // the window the next error box belongs to
     // Declared after the unit it installs itself into, so it goes first.
     std::unique_ptr<form::SectionOptions> sectionOptions_;
+    std::unique_ptr<form::VoiceChoice> voiceChoice_;
 };
 
 // Tahoma at 11 pixels: the system's Tahoma, else the metric-compatible clone

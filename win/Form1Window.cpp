@@ -6,6 +6,7 @@
 
 #include "KeyLayouts.h"
 #include "OutputMenu.h"
+#include "SongMenu.h"
 #include "StoredOptions.h"
 #include "SystemServices.h"
 #include "WideText.h"
@@ -480,6 +481,10 @@ LRESULT Form1Window::HandleEdit(HWND edit, int id, UINT message, WPARAM wParam, 
             ShowOutputMenu(edit, lParam);
             return 0;
         }
+        if (id == form::MemoId(1)) {
+            ShowSongMenu(edit, lParam);
+            return 0;
+        }
         break;
     case WM_KILLFOCUS: {
         const LRESULT result = ::DefSubclassProc(edit, message, wParam, lParam);
@@ -496,31 +501,49 @@ LRESULT Form1Window::HandleEdit(HWND edit, int id, UINT message, WPARAM wParam, 
 
 // The output box's menu
 
-void Form1Window::ShowOutputMenu(HWND edit, LPARAM where) {
+void Form1Window::TrackMenu(HWND edit, LPARAM where, HMENU menu) {
+    if (!menu) return;
     POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
-    // As the edit's own menu: it takes the focus first.
-    if (::GetFocus() != edit) ::SetFocus(edit);
     if (where == -1) {
         // From the keyboard (Shift+F10, the menu key): at the caret.
         if (!::GetCaretPos(&at)) at = {0, 0};
         ::ClientToScreen(edit, &at);
     }
-
-    OutputMenuState state;
-    state.keyChanges = sectionOptions_.KeyChanges();
-    state.unplayable = sectionOptions_.Unplayable();
-    state.summary = sectionOptions_.Summary();
-    ReadEditState(edit, state);
-    HMENU menu = CreateOutputMenu(state);
-    if (!menu) return;
     // The chosen entry comes as WM_COMMAND to the window, as from any other program.
     ::TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
     ::DestroyMenu(menu);
 }
 
+void Form1Window::ShowOutputMenu(HWND edit, LPARAM where) {
+    // As the edit's own menu: it takes the focus first.
+    if (::GetFocus() != edit) ::SetFocus(edit);
+    OutputMenuState state;
+    state.keyChanges = sectionOptions_.KeyChanges();
+    state.unplayable = sectionOptions_.Unplayable();
+    state.summary = sectionOptions_.Summary();
+    ReadEditState(edit, state);
+    TrackMenu(edit, where, CreateOutputMenu(state));
+}
+
+void Form1Window::ShowSongMenu(HWND edit, LPARAM where) {
+    if (::GetFocus() != edit) ::SetFocus(edit);
+    OutputMenuState state;
+    ReadEditState(edit, state);
+    TrackMenu(edit, where, CreateSongMenu(state, voiceChoice_.Items()));
+}
+
 void Form1Window::MenuCommand(int id) {
     if (!ready_) return;
     HWND memo = Control(form::MemoId(2));
+    if (const auto voice = VoiceOfCommand(id)) {
+        voiceChoice_.Choose(*voice);
+        return;
+    }
+    if (const auto edit = EditCommandOfSongCommand(id)) {
+        // The song box's own entries act on it.
+        memo = Control(form::MemoId(1));
+        id = *edit;
+    }
     if (id == KeyChangesCommandId) {
         sectionOptions_.SetKeyChanges(!sectionOptions_.KeyChanges());
         StoreOptions();

@@ -17,6 +17,7 @@
 #include "FormUnit.h"
 #include "LaunchArguments.h"
 #include "SectionOptions.h"
+#include "VoiceChoice.h"
 
 namespace liedtaster::win {
 
@@ -59,6 +60,10 @@ private:
     // A command of the output box's menu (see OutputMenu.h).
     void MenuCommand(int id);
     void ShowOutputMenu(HWND edit, LPARAM where);
+    // The song box's menu (see SongMenu.h).
+    void ShowSongMenu(HWND edit, LPARAM where);
+    // A popup menu over an edit, at the mouse or, from the keyboard, the caret.
+    void TrackMenu(HWND edit, LPARAM where, HMENU menu);
     void StoreOptions();
     // The summary of key changes and adjusted notes: the count labels' tooltip.
     void CreateToolTip();
@@ -89,6 +94,8 @@ private:
     form::Unit1 unit_{*this};
     // "Tonartwechsel erlauben" and "Unspielbare Noten", installed into the unit.
     form::SectionOptions sectionOptions_{unit_};
+    // The voice of a MIDI song: the song box's menu "Stimme".
+    form::VoiceChoice voiceChoice_{unit_, *this};
 };
 
 }  // namespace liedtaster::win

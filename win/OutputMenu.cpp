@@ -78,6 +78,12 @@ HMENU CreateOutputMenu(const OutputMenuState& state) {
         ::AppendMenuW(menu, MF_STRING | MF_GRAYED, static_cast<UINT_PTR>(SummaryCommandIdBase + static_cast<int>(i)),
                       Wide(MenuText(summary[i])).c_str());
 
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendEditEntries(menu, state);
+    return menu;
+}
+
+void AppendEditEntries(HMENU menu, const OutputMenuState& state, int firstId) {
     const auto enabled = [&state](int id) {
         switch (id) {
         case UndoCommandId: return state.canUndo;
@@ -89,13 +95,11 @@ HMENU CreateOutputMenu(const OutputMenuState& state) {
         default: return false;
         }
     };
-    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     for (const EditCommand& command : EditCommands) {
         if (command.id == CutCommandId || command.id == SelectAllCommandId) ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         ::AppendMenuW(menu, MF_STRING | (enabled(command.id) ? MF_ENABLED : MF_GRAYED),
-                      static_cast<UINT_PTR>(command.id), Wide(command.text).c_str());
+                      static_cast<UINT_PTR>(firstId + command.id - UndoCommandId), Wide(command.text).c_str());
     }
-    return menu;
 }
 
 void ReadEditState(HWND edit, OutputMenuState& state) {

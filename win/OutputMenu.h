@@ -68,6 +68,10 @@ struct OutputMenuState {
          canSelectAll = false;
 };
 
+// The edit's own entries as its standard menu has them, with the command IDs
+// from firstId on in the order of EditCommands.
+void AppendEditEntries(HMENU menu, const OutputMenuState& state, int firstId = UndoCommandId);
+
 // The popup menu: "Tonartwechsel erlauben" (checked while on), "Unspielbare
 // Noten" with its choices as a radio group, the summary's lines grayed,
 // then the edit's own entries. The caller destroys it.

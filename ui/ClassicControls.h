@@ -144,6 +144,8 @@ public:
     void Step(int delta);
     // Replaces a readable number outside the limits by the nearer limit.
     void ClampOnLeaving();
+    // The hold-to-repeat timer of the arrows, for tests to read its delay.
+    const QTimer& RepeatTimer() const { return repeat_; }
 
 signals:
     void Change();

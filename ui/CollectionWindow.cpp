@@ -353,7 +353,8 @@ void TCollectionWindow::StartScan(const QString& folder) {
     CancelButton->setEnabled(true);
 
     std::vector<std::string> arguments{absolute.toUtf8().toStdString()};
-    scan_ = std::jthread([this, generation, arguments = std::move(arguments), options](std::stop_token stop) {
+    scan_ = std::jthread([this, generation, arguments = std::move(arguments), options,
+                          stepSent = ScanStepSent](std::stop_token stop) {
         // Only posts to this window from here: the window waits for this thread before it goes.
         auto outcome = std::make_shared<platform::ScanOutcome>();
         platform::ScanProgress last;
@@ -373,6 +374,7 @@ void TCollectionWindow::StartScan(const QString& folder) {
                 QMetaObject::invokeMethod(
                     this, [this, generation, progress] { ShowProgress(generation, progress.done, progress.total); },
                     Qt::QueuedConnection);
+                if (stepSent) stepSent(progress);
             };
             *outcome = platform::ScanPaths(arguments, options, control);
         } catch (const std::bad_alloc&) {

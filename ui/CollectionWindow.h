@@ -24,6 +24,7 @@ class QTableView;
 
 namespace liedtaster::platform {
 struct ScanOutcome;
+struct ScanProgress;
 }
 
 namespace liedtaster::ui {
@@ -121,6 +122,9 @@ public:
     void StartScan(const QString& folder);
     void CancelScan();
     bool Scanning() const { return scan_.joinable(); }
+    // Seam for tests: runs on the scan's thread after each progress step it
+    // sends the window (a test holds the scan there); taken at StartScan.
+    std::function<void(const platform::ScanProgress&)> ScanStepSent;
     // Takes a row of the table (view order) into the main window.
     void OpenRow(int viewRow);
 

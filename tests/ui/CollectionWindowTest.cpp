@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -16,6 +17,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "CollectionWindow.h"
 #include "KeyLayouts.h"
@@ -397,9 +401,17 @@ private slots:
         SmallCollection small;
         Fixture f;
 
-        // Cancelled at its first step, while the main window is used.
+        // Cancelled at its first step, while the main window is used. The
+        // scan waits at that step until the click: on its own it would read
+        // the 300 songs in a few milliseconds, before a busy window got there.
         bool stepped = false;
+        std::atomic<bool> clicked{false};
         TCollectionWindow* window = f.host.Open(QString());
+        window->ScanStepSent = [&clicked](const platform::ScanProgress& step) {
+            if (step.done != 0 || step.total == 0) return;
+            const QDeadlineTimer deadline(kScanTimeoutMs);
+            while (!clicked && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
         WhenListed(window, [&] {
             stepped = true;
             QVERIFY(window->Scanning());
@@ -407,9 +419,11 @@ private slots:
             f.w.TypeInto(f.w.form.SpinEdit1->Editor(), QStringLiteral("3"));
             QCOMPARE(f.w.form.Transposition, 3);
             QTest::mouseClick(window->CancelButton, Qt::LeftButton);
+            clicked = true;
         });
         window->StartScan(large.dir.path());
         QVERIFY(f.WaitForScan());
+        window->ScanStepSent = nullptr;
         QVERIFY(stepped);
         const QString status = window->StatusLabel->text();
         QVERIFY2(status.startsWith(QStringLiteral("Abgebrochen nach ")), qPrintable(status));

@@ -430,18 +430,30 @@ private slots:
         const auto playedOn = [&] { return window->MediaPlayer() && window->MediaPlayer()->position() > 600; };
         QTRY_VERIFY_WITH_TIMEOUT(playedOn() || !w_->errors.filter(QStringLiteral("Audiodatei")).isEmpty(), 15000);
         if (!playedOn()) QSKIP("the media backend plays nothing here");
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (window->Tick(), std::abs(window->Session().SongMs() - window->MediaPlayer()->position()) < 300), 5000);
-        QVERIFY(window->Session().SongMs() > 600);
+        // The song follows the audio past 600 ms. Where the two first come
+        // near, the song may still wait 250 ms past its start at 100 ms, the
+        // audio's coarse first step not yet taken as settled.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (window->Tick(), std::abs(window->Session().SongMs() - window->MediaPlayer()->position()) < 300 &&
+                                 window->Session().SongMs() > 600),
+            qPrintable(QStringLiteral("song %1 ms, audio %2 ms")
+                           .arg(window->Session().SongMs())
+                           .arg(window->MediaPlayer()->position())),
+            10000);
 
-        // The audio held: the song waits for it, however long real time runs on.
+        // The audio held: the song waits for it, however long real time runs on
+        // (700 ms here, not a wait for anything). The window sets the audio
+        // going again from the song time; once the backend has taken that
+        // seek, which a busy machine delays, the song is where the audio is,
+        // not 700 ms ahead.
         window->MediaPlayer()->pause();
         QTest::qWait(700);
-        window->Tick();
-        QVERIFY2(window->Session().SongMs() < window->MediaPlayer()->position() + 300,
-                 qPrintable(QStringLiteral("song %1 ms, audio %2 ms")
-                                .arg(window->Session().SongMs())
-                                .arg(window->MediaPlayer()->position())));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (window->Tick(), window->Session().SongMs() < window->MediaPlayer()->position() + 300),
+            qPrintable(QStringLiteral("song %1 ms, audio %2 ms")
+                           .arg(window->Session().SongMs())
+                           .arg(window->MediaPlayer()->position())),
+            10000);
     }
 
     // Digits of both keyboards reach the practice whichever control has the

@@ -289,20 +289,34 @@ private slots:
         QCOMPARE(w.form.SpinEdit1->text(), QStringLiteral("1"));
     }
 
+    // The repeat runs on the real timer: the test reads the delay it was set
+    // to and waits for the steps, and real time only bounds them from above
+    // (a timer never fires early, a busy machine only makes it late).
     void holdToRepeat() {
         Window w;
         TSpinButton* up = w.form.SpinEdit1->UpButton();
+        const QTimer& repeat = w.form.SpinEdit1->RepeatTimer();
+        const auto steps = [&w] { return w.form.SpinEdit1->text().toInt(); };
         QElapsedTimer clock;
-        QTest::mousePress(up, Qt::LeftButton);
         clock.start();
-        QTest::qWait(300);
-        QCOMPARE(w.form.SpinEdit1->text(), QStringLiteral("0"));  // nothing before 400 ms
-        QTest::qWait(450);                                         // repeats at 400, 500, 600, 700 ms
+        QTest::mousePress(up, Qt::LeftButton);
+        QVERIFY(repeat.isActive());
+        QCOMPARE(repeat.interval(), 400);  // nothing before 400 ms
+        QCOMPARE(w.form.SpinEdit1->text(), QStringLiteral("0"));
+        QTRY_VERIFY_WITH_TIMEOUT(steps() >= 1, 10000);
+        QVERIFY2(clock.elapsed() >= 400, qPrintable(QStringLiteral("first repeat after %1 ms").arg(clock.elapsed())));
+        QVERIFY(repeat.isActive());
+        QCOMPARE(repeat.interval(), 100);  // then every 100 ms
+        QTRY_VERIFY_WITH_TIMEOUT(steps() >= 4, 10000);
+        QCOMPARE(repeat.interval(), 100);
+        const int repeated = steps();
         const qint64 held = clock.elapsed();
-        QTest::mouseRelease(up, Qt::LeftButton);                 // and one more on release
-        const int expected = static_cast<int>((held - 400) / 100) + 2;
-        const int got = w.form.SpinEdit1->text().toInt();
-        QVERIFY2(got >= expected - 2 && got <= expected, qPrintable(QStringLiteral("%1 steps").arg(got)));
+        QTest::mouseRelease(up, Qt::LeftButton);  // and one more on release
+        QCOMPARE(steps(), repeated + 1);
+        QVERIFY(!repeat.isActive());
+        // At most the repeats due at 400, 500, 600 ... ms of holding.
+        QVERIFY2(repeated <= static_cast<int>((held - 400) / 100) + 1,
+                 qPrintable(QStringLiteral("%1 repeats in %2 ms").arg(repeated).arg(held)));
 
         // Moving off the button pauses the repeat; releasing off it adds nothing.
         w.form.SpinEdit1->setText(QStringLiteral("0"));
@@ -311,11 +325,16 @@ private slots:
         QMouseEvent move(QEvent::MouseMove, QPointF(-20, -20), up->mapToGlobal(QPointF(-20, -20)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(up, &move);
-        QTest::qWait(650);
+        QCOMPARE(repeat.interval(), 400);
+        // The timer went off while the pointer was away (its delay is the repeat's now) and stepped nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(repeat.interval(), 100, 10000);
+        QVERIFY(repeat.isActive());
+        QCOMPARE(w.form.SpinEdit1->text(), QStringLiteral("0"));
         QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-20, -20), up->mapToGlobal(QPointF(-20, -20)),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(up, &release);
         QCOMPARE(w.form.SpinEdit1->text(), QStringLiteral("0"));
+        QVERIFY(!repeat.isActive());
     }
 
     void spinBoxClampsWhenLeft() {

@@ -278,17 +278,27 @@ CliRun RunCli(const std::vector<std::wstring>& arguments) {
     PROCESS_INFORMATION info{};
     CliRun run;
     run.exitCode = 255;
-    if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
-        ::WaitForSingleObject(info.hProcess, 120000);
+    std::string failure;
+    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
+        failure = "<the test could not open the command line's input or output files: error " +
+                  std::to_string(::GetLastError()) + ">";
+    } else if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                &info)) {
+        if (::WaitForSingleObject(info.hProcess, 120000) != WAIT_OBJECT_0) {
+            ::TerminateProcess(info.hProcess, 255);
+            ::WaitForSingleObject(info.hProcess, 30000);
+            failure = "<the command line did not end within 120 s>";
+        }
         ::GetExitCodeProcess(info.hProcess, &run.exitCode);
         ::CloseHandle(info.hThread);
         ::CloseHandle(info.hProcess);
+    } else {
+        failure = "<the command line did not start: error " + std::to_string(::GetLastError()) + ">";
     }
-    ::CloseHandle(in);
-    ::CloseHandle(out);
-    ::CloseHandle(err);
+    for (HANDLE handle : {in, out, err})
+        if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     run.out = ReadAll(outPath);
-    run.err = ReadAll(errPath);
+    run.err = ReadAll(errPath) + failure;
     return run;
 }
 

@@ -7,6 +7,8 @@
 
 #include <dlgs.h>
 
+#include <chrono>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "ControlRules.h"
 #include "FormControls.h"
 #include "KeyLayouts.h"
 #include "OutputMenu.h"
@@ -272,17 +275,40 @@ TEST(Window, SpinBoxTypingSteppingAndLeaving) {
     ::GetClientRect(arrows, &area);
     const LPARAM up = MAKELPARAM(area.right / 2, area.bottom / 4);
     const LPARAM down = MAKELPARAM(area.right / 2, area.bottom * 3 / 4);
-    window.SetText(kSpin, L"10");
-    ::SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, up);
-    EXPECT_EQ(window.Focus(), spin);
-    EXPECT_EQ(HIWORD(::SendMessageW(spin, EM_GETSEL, 0, 0)), 2);
-    EXPECT_EQ(window.Text(kSpin), L"10") << "no step before the release";
-    ::SendMessageW(arrows, WM_LBUTTONUP, 0, up);
-    EXPECT_EQ(window.Text(kSpin), L"11");
+    // The window's repeat timer runs in real time: a click that took longer
+    // than the repeat's pause (a busy machine) may have repeated, and is
+    // made again. A timer never fires early, so a quicker one has not.
+    bool quick = false;
+    for (int attempt = 0; attempt < 20 && !quick; ++attempt) {
+        window.SetText(kSpin, L"10");
+        const auto pressed = std::chrono::steady_clock::now();
+        ::SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, up);
+        if (attempt == 0) {
+            EXPECT_EQ(window.Focus(), spin);
+            EXPECT_EQ(HIWORD(::SendMessageW(spin, EM_GETSEL, 0, 0)), 2);
+        }
+        const std::wstring held = window.Text(kSpin);
+        ::SendMessageW(arrows, WM_LBUTTONUP, 0, up);
+        quick = std::chrono::steady_clock::now() - pressed <
+                std::chrono::milliseconds(form::SpinArrows::RepeatPauseMs);
+        if (!quick) continue;
+        EXPECT_EQ(held, L"10") << "no step before the release";
+        EXPECT_EQ(window.Text(kSpin), L"11");
+    }
+    EXPECT_TRUE(quick) << "no click took less than the repeat's pause";
 
-    // Held: it repeats; let go off the arrow, no further step.
+    // Held: it repeats, twice down from 11 at least, one step a repeat;
+    // let go off the arrow, no further step.
+    window.SetText(kSpin, L"11");
+    const auto pressedDown = std::chrono::steady_clock::now();
     ::SendMessageW(arrows, WM_LBUTTONDOWN, MK_LBUTTON, down);
-    EXPECT_TRUE(WaitUntil([&] { return window.Text(kSpin) == L"9"; }, 30s)) << window.Text(kSpin);
+    long value = 11;
+    EXPECT_TRUE(WaitUntil([&] { return (value = std::wcstol(window.Text(kSpin).c_str(), nullptr, 10)) <= 9; }, 30s))
+        << value;
+    const auto heldMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pressedDown);
+    const long repeatsDue = (heldMs.count() - form::SpinArrows::RepeatPauseMs) / form::SpinArrows::RepeatIntervalMs + 1;
+    EXPECT_GE(value, 11 - repeatsDue) << "more steps than repeats in " << heldMs.count() << " ms";
     ::SendMessageW(arrows, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(area.right / 2, area.bottom + 50));
     const std::wstring off = window.Text(kSpin);
     ::SendMessageW(arrows, WM_LBUTTONUP, 0, MAKELPARAM(area.right / 2, area.bottom + 50));

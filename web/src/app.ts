@@ -24,9 +24,15 @@ export interface App {
   setSpinText(text: string): void;
   setChecked(checkBox: number, checked: boolean): void; // clicks when it differs
   openFile(file: File): Promise<void>;
+  // A file's bytes written into the module's file system for use (given the
+  // path, as the unit reads it), removed after; the file handed over meanwhile.
+  withFileBytes(file: File, use: (path: string) => void): Promise<void>;
+  openingFile(): File | null;
 }
 
-async function OpenFile(module: LiedtasterModule, form: WebForm, file: File): Promise<void> {
+let opening: File | null = null;
+
+async function WithFileBytes(module: LiedtasterModule, file: File, use: (path: string) => void): Promise<void> {
   const path = `${SongFolder}/${file.name.replace(/\//g, '_')}`;
   try {
     // Beyond the unit's limit only one byte more is needed for its message.
@@ -36,11 +42,17 @@ async function OpenFile(module: LiedtasterModule, form: WebForm, file: File): Pr
     // Unreadable (removed meanwhile, no access): the unit finds no file and
     // says so as for a missing one.
   }
+  opening = file;
   try {
-    form.openChosenFile(path);
+    use(path);
   } finally {
+    opening = null;
     if (module.FS.analyzePath(path).exists) module.FS.unlink(path);
   }
+}
+
+function OpenFile(module: LiedtasterModule, form: WebForm, file: File): Promise<void> {
+  return WithFileBytes(module, file, (path) => form.openChosenFile(path));
 }
 
 export function CreateApp(module: LiedtasterModule, root: HTMLElement): App {
@@ -118,5 +130,7 @@ export function CreateApp(module: LiedtasterModule, root: HTMLElement): App {
       if (input.checked !== checked) input.click();
     },
     openFile: (file) => OpenFile(module, form, file),
+    withFileBytes: (file, use) => WithFileBytes(module, file, use),
+    openingFile: () => opening,
   };
 }

@@ -1,11 +1,13 @@
 // What the page offers beyond the described window, as buttons beside the
-// output box: "Anhören", "Mitspielen", "Link kopieren"; the remembered
-// state; the offline worker. Every state is put into the window through the
-// controls as a user would set them, so the unit runs its own handlers.
+// output box: "Anhören", "Mitspielen", "Link kopieren"; the options and the
+// voice of a MIDI song (voice.ts); the remembered state; the offline worker.
+// Every state is put into the window through the controls as a user would
+// set them, so the unit runs its own handlers.
 import './extras.css';
 import type { App } from './app';
 import { PracticeView } from './practice';
 import { Sound } from './sound';
+import { installVoiceChoice } from './voice';
 import {
   CheckBoxCount, KeyBoxCount, decodeFragment, encodeFragment, isStateFragment, loadStored, maxFragment, store,
   type PageState,
@@ -115,6 +117,8 @@ export function installExtras(app: App): void {
   };
   sections.onChanged(showOptions);
   showOptions();
+  // "Stimme": the voice of a MIDI song.
+  installVoiceChoice(app);
   keyChanges.addEventListener('change', () => { sections.setKeyChanges(keyChanges.checked); saveSoon(); });
   unplayable.addEventListener('change', () => { sections.setUnplayable(Number(unplayable.value)); saveSoon(); });
 

@@ -204,10 +204,10 @@ void WriteOut(std::string& text) {
     text.clear();
 }
 
-// A song read once from its bytes for the conversion by sections: the
-// pitches and line ends the plan needs, and every record as its pitch and
-// the place of its syllable in the bytes, so the pass is fed without
-// reading the text again.
+// A song read once from its bytes for the conversion by sections with
+// adjusted notes: the pitches and line ends the plan needs, and every record
+// as its pitch and the place of its syllable in the bytes, so the pass is
+// fed without reading the text again.
 class SectionSong {
 public:
     SectionSong(std::string_view bytes, const SongFileEncoding& encoding, const ConversionSettings& settings)
@@ -332,6 +332,14 @@ std::u16string TranspositionLine(std::int8_t Transposition, int templateItem) {
     return text + u"\n";
 }
 
+// "Tonartwechsel: N", then the sections the song reached, after the first.
+std::u16string KeyChangeLines(const SectionPlan& plan, std::int32_t keyChanges, int templateItem) {
+    std::u16string lines = u"Tonartwechsel: " + IntToStr(keyChanges) + u"\n";
+    const auto reached = std::min(plan.size(), static_cast<std::size_t>(keyChanges) + 1);
+    for (std::size_t i = 1; i < reached; ++i) lines += SectionText(plan[i], templateItem) + u"\n";
+    return lines;
+}
+
 // Reads the song and writes its key text and counts (and the preview).
 int ConvertSongFile(const Options& options, const ConversionSettings& settings) {
     const auto song = OpenSong(options.file, SongSourceOptions{options.voice});
@@ -345,32 +353,39 @@ int ConvertSongFile(const Options& options, const ConversionSettings& settings) 
 
     SectionPlan plan;
     std::u16string report;
-    if (options.keyChanges || options.unplayable != UnplayableChoice::X) {
+    if (options.unplayable != UnplayableChoice::X) {
         const SectionSong sectionSong(songBytes, encoding, settings);
         plan = PlanFor(options, settings, sectionSong);
         const SectionResult result = ConvertBySections(options, settings, plan, sectionSong);
         report = TranspositionLine(plan.front().Transposition, options.templateItem);
         report += u"Unspielbare Noten: " + IntToStr(result.UnplayableCount);
         report += u"\nOktavenwechsel: " + IntToStr(result.OctaveChangeCount) + u"\n";
-        if (options.keyChanges) {
-            report += u"Tonartwechsel: " + IntToStr(result.KeyChangeCount) + u"\n";
-            // The sections the song reached, after the first.
-            const auto reached = std::min(plan.size(), static_cast<std::size_t>(result.KeyChangeCount) + 1);
-            for (std::size_t i = 1; i < reached; ++i) report += SectionText(plan[i], options.templateItem) + u"\n";
-        }
-        if (options.unplayable != UnplayableChoice::X)
-            report += u"Angepasste Noten: " + IntToStr(result.AdjustedCount) + u"\n";
+        if (options.keyChanges) report += KeyChangeLines(plan, result.KeyChangeCount, options.templateItem);
+        report += u"Angepasste Noten: " + IntToStr(result.AdjustedCount) + u"\n";
     } else {
-        // With --optimise the song is read once: the sweep takes its
-        // pitches, the key text its packed records (syllables stay in the
-        // file's bytes, so a large song needs little memory).
+        // With --optimise the song is read once: the sweep or the plan takes
+        // its pitches, the key text its packed records (syllables stay in the
+        // file's bytes, so a large song needs little memory). Unplayable
+        // notes stay "X", so the UTF-8 pass prints the sections' key text
+        // too, each line with its own transposition.
         std::int8_t Transposition = options.transpose;
         std::optional<PackedSong> packed;
-        if (options.optimise) {
+        std::vector<std::int8_t> perLine;
+        if (options.keyChanges) {
+            packed.emplace(songBytes, encoding, settings);
+            plan = OptimiseSections(LinePitches{packed->LookedUpPitches(), packed->LineEnds()}, settings).Plan;
+            if (plan.empty()) plan = WholeSong(0);
+            perLine = LineTranspositions(plan, packed->LineEnds().size());
+            Transposition = plan.front().Transposition;
+        } else if (options.optimise) {
             packed.emplace(songBytes, encoding, settings);
             Transposition = BestOf(SweepPitches(packed->LookedUpPitches(), settings)).transposition;
         }
+        // The changes between lines the song reaches.
+        std::int32_t keyChanges = 0;
+        for (std::size_t line = 1; line < perLine.size(); ++line) keyChanges += perLine[line] != perLine[line - 1];
         Utf8ConversionPass pass(settings, Transposition, options.crlf);
+        if (!perLine.empty()) pass.TransposeLines(std::move(perLine));
         if (packed)
             packed->AddTo(pass, settings, kFlushAt, WriteOut);
         else
@@ -380,7 +395,10 @@ int ConvertSongFile(const Options& options, const ConversionSettings& settings) 
         report = TranspositionLine(Transposition, options.templateItem);
         report += u"Unspielbare Noten: " + IntToStr(result.UnplayableCount);
         report += u"\nOktavenwechsel: " + IntToStr(result.OctaveChangeCount) + u"\n";
-        plan = WholeSong(Transposition);
+        if (options.keyChanges)
+            report += KeyChangeLines(plan, keyChanges, options.templateItem);
+        else
+            plan = WholeSong(Transposition);
     }
     WriteUtf16(stderr, report);
     // The preview plays what the key text says: per section, adjusted notes

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 #include "Conversion.h"
 #include "GeneratedSong.h"
@@ -156,6 +157,24 @@ void BM_OptimiseOneRead(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SongBytes().size()));
 }
 
+// The same for --optimise --key-changes: one read into a packed song, the
+// plan from its pitches and line ends, the UTF-8 pass with a transposition
+// per line.
+void BM_OptimiseSectionsOneRead(benchmark::State& state) {
+    const auto settings = Settings(0);
+    for (auto _ : state) {
+        const auto encoding = DetectSongFileEncoding(SongBytes());
+        const PackedSong packed(SongBytes(), encoding, settings);
+        const auto plan = OptimiseSections(LinePitches{packed.LookedUpPitches(), packed.LineEnds()}, settings).Plan;
+        auto perLine = LineTranspositions(plan, packed.LineEnds().size());
+        Utf8ConversionPass pass(settings, perLine.front(), false);
+        pass.TransposeLines(std::move(perLine));
+        packed.AddTo(pass, settings, std::size_t{1} << 17, [](std::string& out) { out.clear(); });
+        benchmark::DoNotOptimize(pass.Finish());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SongBytes().size()));
+}
+
 void BM_DetectEncoding(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(DetectSongFileEncoding(SongBytes()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(SongBytes().size()));
@@ -187,5 +206,6 @@ BENCHMARK(BM_ReadSongBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetectEncoding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptimiseTwoReads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptimiseOneRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OptimiseSectionsOneRead)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

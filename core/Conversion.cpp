@@ -191,7 +191,15 @@ void Utf8ConversionPass::EndLine() {
     lyrics_.clear();
 }
 
-void Utf8ConversionPass::AddLineBreak() { EndLine(); }
+void Utf8ConversionPass::AddLineBreak() {
+    EndLine();
+    if (++line_ < lineTranspositions_.size()) transposition_ = lineTranspositions_[line_];
+}
+
+void Utf8ConversionPass::TransposeLines(std::vector<std::int8_t> perLine) {
+    lineTranspositions_ = std::move(perLine);
+    if (line_ < lineTranspositions_.size()) transposition_ = lineTranspositions_[line_];
+}
 
 void Utf8ConversionPass::AddNote(std::int8_t pitch, std::string_view syllableUtf8) {
     // '~' is never part of a longer UTF-8 sequence.

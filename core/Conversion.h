@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "KeyLayouts.h"
 #include "SongReader.h"
@@ -118,6 +119,10 @@ public:
     // together, so a surrogate pair split between two still makes one
     // character, as in the UTF-16 line.
     void AddNote(std::int8_t pitch, std::u16string_view syllable);
+    // Key changes: line i of the key text (0-based; each line break starts
+    // the next) is converted with perLine[i], lines past its end with the
+    // transposition in force. Given before the first record.
+    void TransposeLines(std::vector<std::int8_t> perLine);
     // The finished lines so far; the caller may write them out and clear it.
     std::string& Output() { return out_; }
     // Appends the pending line and hands back the counts (OutputText empty).
@@ -130,6 +135,8 @@ private:
     const ConversionSettings& settings_;
     KeyPresser presser_;
     std::int8_t transposition_;
+    std::vector<std::int8_t> lineTranspositions_;
+    std::size_t line_ = 0;
     bool crlf_;
     bool firstLine_ = true;
     std::string keys_, lyrics_, out_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -74,6 +75,18 @@ std::int8_t TranspositionOfLine(const SectionPlan& plan, std::int32_t line) {
     return t;
 }
 
+std::vector<std::int8_t> LineTranspositions(const SectionPlan& plan, std::size_t lines) {
+    std::vector<std::int8_t> perLine(lines);
+    std::int8_t t = 0;
+    std::size_t next = 0;
+    for (std::size_t line = 0; line < lines; ++line) {
+        while (next < plan.size() && plan[next].FirstLine <= static_cast<std::int64_t>(line))
+            t = plan[next++].Transposition;
+        perLine[line] = t;
+    }
+    return perLine;
+}
+
 std::u16string SectionText(const Section& section, int templateItem) {
     std::u16string text = u"Zeile " + IntToStr(section.FirstLine + 1) + u": " + IntToStr(section.Transposition);
     if (const auto label = KeyLabel(section.Transposition, templateItem); !label.empty()) text += u" " + label;
@@ -136,6 +149,46 @@ LineRun RunLine(const StepTable& steps, std::span<const std::int8_t> pitches, st
     }
     run.end = octave;
     return run;
+}
+
+// The runs of one line from every start octave at once, for the few lanes
+// of the octave-exact programme. The passes meet (at the latest at the
+// first key only one octave has), and from there on one pass stands for
+// all: most notes are stepped once instead of once an octave. Whether a
+// note has a key does not depend on the octave.
+struct LineRuns {
+    std::int32_t unplayable = 0;
+    std::array<std::int32_t, 3> changes{};
+    std::array<std::uint8_t, 3> end{};
+};
+LineRuns RunLineFromEvery(const StepTable& steps, std::span<const std::int8_t> pitches, std::int8_t t) {
+    LineRuns runs;
+    const int octaves = steps.octaves;
+    std::array<std::uint8_t, 3> octave = {0, 1, 2};
+    const auto met = [&] {
+        return (octaves < 2 || octave[0] == octave[1]) && (octaves < 3 || octave[0] == octave[2]);
+    };
+    std::size_t n = 0;
+    for (; n < pitches.size() && !met(); ++n) {
+        const auto target = static_cast<std::uint8_t>(pitches[n] + t);
+        for (int s = 0; s < octaves; ++s) {
+            const std::uint8_t step = steps.step[octave[s]][target];
+            runs.changes[s] += step & 3;
+            octave[s] = static_cast<std::uint8_t>((step >> 2) & 3);
+        }
+        runs.unplayable += steps.step[0][target] >> 7;
+    }
+    if (!met()) {
+        runs.end = octave;
+        return runs;
+    }
+    const LineRun rest = RunLine(steps, pitches.subspan(n), t, octave[0]);
+    runs.unplayable += rest.unplayable;
+    for (int s = 0; s < octaves; ++s) {
+        runs.changes[s] += rest.changes;
+        runs.end[s] = rest.end;
+    }
+    return runs;
 }
 
 std::span<const std::int8_t> PitchesOfLine(const LinePitches& song, std::size_t line) {
@@ -495,60 +548,92 @@ PlanBest OptimiseWide(const LinePitches& song, const StepTable& steps, const std
 // worked out again block by block, so memory stays small.
 constexpr std::size_t kBlock = 16;
 
-// Unplayable notes of a line for every lane.
-[[gnu::always_inline]] inline void CountUnplayable(const LaneSteps& t, std::span<const std::int8_t> pitches,
-                                                   std::uint32_t* out, int width) {
-    const int groups = width / 32;
-    Lanes count[kVectors], zero;
-    std::memset(&zero, 0, sizeof zero);
-    for (int g = 0; g < groups; ++g) count[g] = zero;
-    std::memset(out, 0, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
-    int batch = 0;
-    const auto flush = [&] {
-        typedef std::uint8_t Eight __attribute__((vector_size(8)));
-        typedef std::uint32_t Words __attribute__((vector_size(32)));
-        for (int g = 0; g < groups; ++g) {
-            for (int q = 0; q < 4; ++q) {
-                Eight part;
-                std::memcpy(&part, reinterpret_cast<const std::uint8_t*>(&count[g]) + q * 8, 8);
-                Words sum;
-                std::memcpy(&sum, out + g * 32 + q * 8, sizeof sum);
-                sum += __builtin_convertvector(part, Words);
-                std::memcpy(out + g * 32 + q * 8, &sum, sizeof sum);
-            }
-            count[g] = zero;
+// Byte counters widened to words, eight of four in lane order: interleaved
+// with zeros in pieces of 16 bytes, which SSE2, AVX2 and wasm SIMD all do in
+// one instruction (the bytes are little-endian words then).
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef std::uint16_t Halfwords8 __attribute__((vector_size(16)));
+typedef std::uint32_t Words4 __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little);
+
+[[gnu::always_inline]] inline void AddWidened(const Lanes& counts, Words4 (&sum)[8]) {
+    for (int h = 0; h < 2; ++h) {
+        Bytes16 b;
+        std::memcpy(&b, reinterpret_cast<const std::uint8_t*>(&counts) + 16 * h, sizeof b);
+        const Bytes16 z{};
+        const Bytes16 low = __builtin_shufflevector(b, z, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const Bytes16 high = __builtin_shufflevector(b, z, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        for (int k = 0; k < 2; ++k) {
+            Halfwords8 x;
+            std::memcpy(&x, k == 0 ? &low : &high, sizeof x);
+            const Halfwords8 zh{};
+            const Halfwords8 first = __builtin_shufflevector(x, zh, 0, 8, 1, 9, 2, 10, 3, 11);
+            const Halfwords8 second = __builtin_shufflevector(x, zh, 4, 12, 5, 13, 6, 14, 7, 15);
+            Words4 w;
+            std::memcpy(&w, &first, sizeof w);
+            sum[4 * h + 2 * k] += w;
+            std::memcpy(&w, &second, sizeof w);
+            sum[4 * h + 2 * k + 1] += w;
         }
-        batch = 0;
-    };
-    for (const std::int8_t pitch : pitches) {
-        const int base = (static_cast<std::uint8_t>(pitch) + 128) & 0xFF;
-        for (int g = 0; g < groups; ++g) {
-            Lanes step;
-            LoadLanes(step, t.step[0] + base + g * 32);
-            count[g] += step >> 7;
-        }
-        if (++batch == 255) flush();
     }
-    flush();
 }
 
-// rank := unplayable << cost + min(rank, lowest + change); lanes not tried
-// never win. Gives the new lowest rank.
+// Lanes not tried count this many unplayable notes on every line, more than
+// a song whose ranks fit packed has in all (PackedFits): so their ranks are
+// at least kNever, never the lowest nor on a best plan, without a mask in
+// every step. They stay below 2^63: kNever plus at most the lowest rank
+// plus a change, whose cost is still below 2^20.
+constexpr std::uint32_t kNotTried = std::uint32_t{1} << 20;
+static_assert(Packed{kNotTried} << kCostShift == PackedRanks::kNever);
+
+// Unplayable notes of a line for every lane, at least least[j] (kNotTried
+// or 0). 32 lanes at a time, all notes of the line into byte counters held
+// in a register (up to 255 notes, then added to the words), written out
+// once: a usual line has a few notes, so writing the counts costs as much
+// as counting them.
+[[gnu::always_inline]] inline void CountUnplayable(const LaneSteps& t, std::span<const std::int8_t> pitches,
+                                                   const std::uint32_t* least, std::uint32_t* out, int width) {
+    Lanes zero;
+    std::memset(&zero, 0, sizeof zero);
+    for (int g = 0; g < width / 32; ++g) {
+        const std::uint8_t* column = t.step[0] + g * 32;
+        Words4 sum[8] = {};
+        std::size_t n = 0;
+        do {
+            const std::size_t end = std::min(pitches.size(), n + 255);
+            Lanes count = zero;
+            for (; n < end; ++n) {
+                Lanes step;
+                LoadLanes(step, column + ((static_cast<std::uint8_t>(pitches[n]) + 128) & 0xFF));
+                count += step >> 7;
+            }
+            AddWidened(count, sum);
+        } while (n < pitches.size());
+        // Stored in the pieces they are read back in (four words a load).
+        for (int q = 0; q < 8; ++q) {
+            Words4 floor;
+            std::memcpy(&floor, least + g * 32 + q * 4, sizeof floor);
+            sum[q] = sum[q] > floor ? sum[q] : floor;
+            std::memcpy(out + g * 32 + q * 4, &sum[q], sizeof sum[q]);
+        }
+    }
+}
+
+// rank := unplayable << cost + min(rank, lowest + change). Gives the new
+// lowest rank.
 [[gnu::always_inline]] inline Packed CostStep(Packed* rank, const std::uint32_t* unplayable, Packed lowest, bool first,
-                                              const Packed* never, int width) {
+                                              int width) {
     typedef std::int64_t V __attribute__((vector_size(32)));
     typedef std::uint32_t W __attribute__((vector_size(16)));
     const V other = V{} + static_cast<std::int64_t>(first ? 0 : lowest + PackedRanks::kChange);
     V low = V{} + static_cast<std::int64_t>(PackedRanks::kNever);
     for (int j = 0; j < width; j += 4) {
-        V r, n;
+        V r;
         W u;
         std::memcpy(&r, rank + j, sizeof r);
-        std::memcpy(&n, never + j, sizeof n);
         std::memcpy(&u, unplayable + j, sizeof u);
         const V rest = first ? V{} : (r < other ? r : other);
-        V result = (__builtin_convertvector(u, V) << kCostShift) + rest;
-        result = result > n ? result : n;  // n: 0, or never for lanes not tried
+        const V result = (__builtin_convertvector(u, V) << kCostShift) + rest;
         std::memcpy(rank + j, &result, sizeof result);
         low = result < low ? result : low;
     }
@@ -557,24 +642,29 @@ constexpr std::size_t kBlock = 16;
     return static_cast<Packed>(m);
 }
 
-// on[j] := whether lane j lies on a best plan: the best plan up to the line
-// and the best rest from it, which both hold the line, add up to the best.
+// Bit k of on[w] := whether lane 64 w + k lies on a best plan: the best
+// plan up to the line and the best rest from it, which both hold the line,
+// add up to the best. As bits, a line's few marks are found by counting
+// zeros instead of looking at every lane.
 [[gnu::always_inline]] inline void MarkBest(const Packed* front, const Packed* rest, const std::uint32_t* unplayable,
-                                            Packed best, std::uint8_t* on, int width) {
-    // Unsigned: lanes never tried add two "never" ranks, which may wrap.
+                                            Packed best, std::uint64_t (&on)[4], int width) {
+    // Unsigned: lanes not tried add two ranks of at least kNever.
     typedef std::uint64_t V __attribute__((vector_size(32)));
     typedef std::uint32_t W __attribute__((vector_size(16)));
-    typedef std::uint8_t B __attribute__((vector_size(4)));
     const V target = V{} + best;
-    for (int j = 0; j < width; j += 4) {
-        V f, r;
-        W u;
-        std::memcpy(&f, front + j, sizeof f);
-        std::memcpy(&r, rest + j, sizeof r);
-        std::memcpy(&u, unplayable + j, sizeof u);
-        const V total = f + r - (__builtin_convertvector(u, V) << kCostShift);
-        const B mark = __builtin_convertvector((total == target) & 1, B);
-        std::memcpy(on + j, &mark, 4);
+    for (int from = 0; from < 256; from += 64) {
+        V bits{};
+        V bit = {1, 2, 4, 8};
+        for (int j = from; j < std::min(width, from + 64); j += 4, bit <<= 4) {
+            V f, r;
+            W u;
+            std::memcpy(&f, front + j, sizeof f);
+            std::memcpy(&r, rest + j, sizeof r);
+            std::memcpy(&u, unplayable + j, sizeof u);
+            const V total = f + r - (__builtin_convertvector(u, V) << kCostShift);
+            bits |= (V)(total == target) & bit;
+        }
+        on[from / 64] = bits[0] | bits[1] | bits[2] | bits[3];
     }
 }
 
@@ -606,20 +696,23 @@ constexpr std::size_t kBlock = 16;
     if (gapLength == 256) return std::nullopt;  // nothing playable anywhere
     const int firstLane = (gapStart + gapLength) & 255;
     const int used = 256 - gapLength;
-    const int width = (used + 31) / 32 * 32;
+    // Unplayable notes are counted 32 lanes at a time, ranks 4 at a time.
+    const int width = (used + 31) / 32 * 32, ranked = (used + 3) / 4 * 4;
     LaneSteps lanes = MakeLaneSteps(steps);
     for (int o = 0; o < 3; ++o)
         for (int b = 0; b < 512; ++b) lanes.step[o][b] = o < steps.octaves ? steps.step[static_cast<std::size_t>(o)][static_cast<std::size_t>((b + firstLane) & 255)] : std::uint8_t{0x08};
     const auto transpositionOf = [firstLane](int lane) { return (firstLane + lane) & 255; };  // as j: t + 128
-    alignas(64) Packed never[256];
+    alignas(64) std::uint32_t least[256];
     for (int k = 0; k < 256; ++k)
-        never[k] = k < used && allowed[static_cast<std::size_t>(transpositionOf(k))] ? 0 : PackedRanks::kNever;
+        least[k] = k < used && allowed[static_cast<std::size_t>(transpositionOf(k))] ? 0 : kNotTried;
     alignas(64) std::uint32_t unplayable[256];
 
     // Backwards by cost and key changes, keeping every kBlock-th line's ranks
     // and lowest rank (the rank of the line after it is needed to redo a block).
     const std::size_t blocks = (lines + kBlock - 1) / kBlock;
-    std::vector<std::array<Packed, 256>> kept(blocks);
+    const std::size_t rankBytes = static_cast<std::size_t>(ranked) * sizeof(Packed);
+    std::vector<Packed> kept(blocks * static_cast<std::size_t>(ranked));
+    const auto keptOf = [&](std::size_t b) { return kept.data() + b * static_cast<std::size_t>(ranked); };
     std::vector<Packed> keptLowest(blocks);
     alignas(64) Packed back[256];
     Packed backLowest = 0;
@@ -627,11 +720,11 @@ constexpr std::size_t kBlock = 16;
         if (line % kBlock == kBlock - 1 || line + 1 == lines) {
             // The ranks after this block's last line, to redo it from.
             const std::size_t b = line / kBlock;
-            std::memcpy(kept[b].data(), back, sizeof back);
+            std::memcpy(keptOf(b), back, rankBytes);
             keptLowest[b] = backLowest;
         }
-        CountUnplayable(lanes, PitchesOfLine(song, line), unplayable, width);
-        backLowest = CostStep(back, unplayable, backLowest, line + 1 == lines, never, width);
+        CountUnplayable(lanes, PitchesOfLine(song, line), least, unplayable, width);
+        backLowest = CostStep(back, unplayable, backLowest, line + 1 == lines, ranked);
     }
     const Packed best = backLowest;
 
@@ -652,27 +745,23 @@ constexpr std::size_t kBlock = 16;
     onBest.reserve(lines * 4);
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t first = b * kBlock, last = std::min(lines, first + kBlock);
-        std::memcpy(back, kept[b].data(), sizeof back);
+        std::memcpy(back, keptOf(b), rankBytes);
         backLowest = keptLowest[b];
         for (std::size_t line = last; line-- > first;) {
             std::uint32_t* u = block->unplayable[line - first];
-            CountUnplayable(lanes, PitchesOfLine(song, line), u, width);
-            backLowest = CostStep(back, u, backLowest, line + 1 == lines, never, width);
-            std::memcpy(block->back[line - first], back, static_cast<std::size_t>(width) * sizeof(Packed));
+            CountUnplayable(lanes, PitchesOfLine(song, line), least, u, width);
+            backLowest = CostStep(back, u, backLowest, line + 1 == lines, ranked);
+            std::memcpy(block->back[line - first], back, rankBytes);
         }
         for (std::size_t line = first; line < last; ++line) {
             const std::uint32_t* u = block->unplayable[line - first];
-            frontLowest = CostStep(front, u, frontLowest, line == 0, never, width);
+            frontLowest = CostStep(front, u, frontLowest, line == 0, ranked);
             const Packed* rest = block->back[line - first];
-            alignas(64) std::uint8_t on[256];
-            MarkBest(front, rest, u, best, on, width);
-            for (int j = 0; j < width; j += 8) {
-                std::uint64_t eight;
-                std::memcpy(&eight, on + j, 8);
-                if (eight == 0) continue;  // most lanes are not on a best plan
-                for (int k = 0; k < 8; ++k)
-                    if (on[j + k]) onBest.push_back(static_cast<std::uint8_t>(transpositionOf(j + k)));
-            }
+            std::uint64_t on[4];
+            MarkBest(front, rest, u, best, on, ranked);
+            for (int w = 0; w < 4; ++w)
+                for (std::uint64_t bits = on[w]; bits != 0; bits &= bits - 1)
+                    onBest.push_back(static_cast<std::uint8_t>(transpositionOf(64 * w + std::countr_zero(bits))));
             onBestEnd[line] = static_cast<std::uint32_t>(onBest.size());
             // Worth it only while few lanes are left: else the full programme.
             if (onBest.size() > 24 * (line + 1) + 256) return std::nullopt;
@@ -711,14 +800,16 @@ constexpr std::size_t kBlock = 16;
         for (std::size_t k = 0; k < onLine.size(); ++k) {
             const int j = onLine[k];
             std::uint8_t bits = 0;
+            const LineRuns runs = RunLineFromEvery(steps, pitches, static_cast<std::int8_t>(j - 128));
             for (int s = 0; s < octaves; ++s) {
-                const LineRun run = RunLine(steps, pitches, static_cast<std::int8_t>(j - 128), static_cast<std::uint8_t>(s));
-                Packed rank = PackedRanks::Line(static_cast<std::uint32_t>(run.unplayable), static_cast<std::uint32_t>(run.changes));
+                const std::uint8_t end = runs.end[static_cast<std::size_t>(s)];
+                Packed rank = PackedRanks::Line(static_cast<std::uint32_t>(runs.unplayable),
+                                                static_cast<std::uint32_t>(runs.changes[static_cast<std::size_t>(s)]));
                 if (!lastLine) {
-                    const Packed stay = next[run.end][j];
-                    const bool switches = change[run.end] < stay || (change[run.end] == stay && to[run.end] < j);
+                    const Packed stay = next[end][j];
+                    const bool switches = change[end] < stay || (change[end] == stay && to[end] < j);
                     bits = static_cast<std::uint8_t>(bits | (static_cast<int>(switches) << s));
-                    rank += switches ? change[run.end] : stay;
+                    rank += switches ? change[end] : stay;
                 }
                 here[s][j] = rank;
             }

@@ -47,6 +47,8 @@ inline SectionPlan WholeSong(std::int8_t Transposition) { return {Section{0, Tra
 
 // The transposition of a line under a plan.
 std::int8_t TranspositionOfLine(const SectionPlan& plan, std::int32_t line);
+// The same for lines 0 to lines - 1 at once.
+std::vector<std::int8_t> LineTranspositions(const SectionPlan& plan, std::size_t lines);
 
 // "Zeile N: T (label)": from line N of the key text (1-based) on,
 // transposition T with its key label; without " (label)" where the label is

@@ -450,7 +450,10 @@ PackedSong::PackedSong(std::string_view bytes, const SongFileEncoding& encoding,
         }
         *out++ = static_cast<unsigned char>(record.Pitch);
         ++recordCount_;
-        if (record.Pitch == LineBreakMark) continue;  // a line break, or a note the pass takes as one
+        if (record.Pitch == LineBreakMark) {  // a line break, or a note the pass takes as one
+            lineEnds_.push_back(static_cast<std::uint32_t>(pitches_.size()));
+            continue;
+        }
         if (settings.Tildes || !record.HasTilde()) pitches_.push_back(record.Pitch);
         // The syllable's place in the bytes, or for a decoded one its line's.
         const std::string_view piece = record.decoded ? record.lineBytes : record.syllableBytes;
@@ -466,6 +469,7 @@ PackedSong::PackedSong(std::string_view bytes, const SongFileEncoding& encoding,
         }
         cursor = at + piece.size();
     }
+    lineEnds_.push_back(static_cast<std::uint32_t>(pitches_.size()));
 }
 
 void PackedSong::AddTo(Utf8ConversionPass& pass, const ConversionSettings& settings, std::size_t flushAt,

@@ -98,6 +98,9 @@ public:
     PackedSong(std::string_view bytes, const SongFileEncoding& encoding, const ConversionSettings& settings);
     // The same as LookedUpPitches(bytes, encoding, settings).
     const std::vector<std::int8_t>& LookedUpPitches() const { return pitches_; }
+    // Where each line of the key text ends in LookedUpPitches (a line break
+    // starts the next line): line i holds [LineEnds()[i-1], LineEnds()[i]).
+    const std::vector<std::uint32_t>& LineEnds() const { return lineEnds_; }
     // The same as AddSongBytes for the UTF-8 pass; settings as given here.
     void AddTo(Utf8ConversionPass& pass, const ConversionSettings& settings, std::size_t flushAt,
                const std::function<void(std::string&)>& flush) const;
@@ -106,6 +109,7 @@ private:
     std::string_view bytes_;
     TextEncoding encoding_;
     std::vector<std::int8_t> pitches_;
+    std::vector<std::uint32_t> lineEnds_;
     std::unique_ptr<unsigned char[]> records_;
     std::size_t recordCount_ = 0;
 };

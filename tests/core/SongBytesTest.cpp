@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "KeyChanges.h"
 #include "KeyLayouts.h"
 #include "SongBytes.h"
 #include "TestHelpers.h"
@@ -77,6 +78,17 @@ std::vector<std::string> Encodings(std::mt19937& random, const std::u16string& t
     return files;
 }
 
+// The window's output text as the UTF-8 pass prints it: lines ending in
+// "\n", or with crlf separated by "\r\n".
+std::string Printed(const std::u16string& shown, bool crlf) {
+    const std::string lines = Utf16ToUtf8(shown);
+    if (crlf) return lines;
+    std::string separated;
+    for (std::size_t at = 0; at < lines.size(); ++at)
+        if (!(lines[at] == '\r' && at + 1 < lines.size() && lines[at + 1] == '\n')) separated += lines[at];
+    return separated + "\n";
+}
+
 ConversionSettings SettingsFor(std::mt19937& random) {
     ConversionSettings settings;
     settings.TemplateItem = static_cast<int>(random() % 4);
@@ -125,14 +137,7 @@ TEST(SongBytes, SameRecordsAsTheSongBoxInEveryEncoding) {
             });
             const auto counts = utf8Pass.Finish();
             printed += utf8Pass.Output();
-            const auto shown = Convert(box, settings, transposition, true);
-            std::string lines = Utf16ToUtf8(shown.OutputText);
-            if (!crlf) {
-                std::string separated;
-                for (std::size_t at = 0; at < lines.size(); ++at)
-                    if (!(lines[at] == '\r' && at + 1 < lines.size() && lines[at + 1] == '\n')) separated += lines[at];
-                lines = separated + "\n";
-            }
+            const std::string lines = Printed(Convert(box, settings, transposition, true).OutputText, crlf);
             ASSERT_EQ(printed, lines) << ::testing::PrintToString(bytes);
             ASSERT_EQ(counts.UnplayableCount, expected.UnplayableCount);
             ASSERT_EQ(counts.OctaveChangeCount, expected.OctaveChangeCount);
@@ -151,6 +156,33 @@ TEST(SongBytes, SameRecordsAsTheSongBoxInEveryEncoding) {
             ASSERT_EQ(fromPacked, lines) << ::testing::PrintToString(bytes);
             ASSERT_EQ(packedCounts.UnplayableCount, expected.UnplayableCount);
             ASSERT_EQ(packedCounts.OctaveChangeCount, expected.OctaveChangeCount);
+
+            // Key changes: the packed song's line ends are those the plan is
+            // made for, and with a transposition per line the packed pass
+            // prints what the conversion by sections shows.
+            ASSERT_EQ(packed.LineEnds(), LinePitchesOf(box, settings).Ends);
+            std::mt19937 planRandom(static_cast<unsigned>(round));
+            const auto lineCount = static_cast<std::int32_t>(packed.LineEnds().size());
+            SectionPlan plan;
+            for (std::int32_t line = 0; line < lineCount + 2; line += 1 + static_cast<std::int32_t>(planRandom() % 3))
+                plan.push_back({line, static_cast<std::int8_t>(planRandom() % 5 * 7 - 14)});
+            const auto perLine = LineTranspositions(plan, packed.LineEnds().size());
+            Utf8ConversionPass sectionsPass(settings, perLine.front(), crlf);
+            sectionsPass.TransposeLines(perLine);
+            std::string bySections;
+            packed.AddTo(sectionsPass, settings, flushAt, [&](std::string& out) {
+                bySections += out;
+                out.clear();
+            });
+            const auto sectionCounts = sectionsPass.Finish();
+            bySections += sectionsPass.Output();
+            const auto sections = ConvertSections(box, settings, plan, UnplayableChoice::X, true);
+            ASSERT_EQ(bySections, Printed(sections.OutputText, crlf)) << ::testing::PrintToString(bytes);
+            ASSERT_EQ(sectionCounts.UnplayableCount, sections.UnplayableCount);
+            ASSERT_EQ(sectionCounts.OctaveChangeCount, sections.OctaveChangeCount);
+            std::int32_t changes = 0;
+            for (std::size_t line = 1; line < perLine.size(); ++line) changes += perLine[line] != perLine[line - 1];
+            ASSERT_EQ(changes, sections.KeyChangeCount);
         }
     }
 }

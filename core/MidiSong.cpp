@@ -10,6 +10,7 @@
 
 #include "MidiPhrases.h"
 #include "RiffMidi.h"
+#include "MelodyVoice.h"
 #include "TextFile.h"
 
 namespace liedtaster {
@@ -159,10 +160,8 @@ bool JoinsOnset(std::int64_t onsetTick, std::int64_t tick, std::int64_t division
 struct VoiceStats {
     int notes = 0;
     int lowestKey = 127, highestKey = 0;
-    int starts = 0;        // onsets: a chord is one start
-    int singleStarts = 0;  // onsets of exactly one note
+    int starts = 0;  // onsets: a chord is one start
     std::int64_t onsetTick = -1;  // the first note-on of the latest onset
-    int notesInOnset = 0;
 };
 
 struct TextEvent {
@@ -200,12 +199,9 @@ std::optional<MidiFacts> GatherFacts(std::string_view bytes) {
             // One track's events come in time order, so an onset ends at the
             // first note-on beyond its reach.
             if (!JoinsOnset(v.onsetTick, e.tick, f.header.division)) {
-                if (v.notesInOnset == 1) ++v.singleStarts;
                 ++v.starts;
                 v.onsetTick = e.tick;
-                v.notesInOnset = 0;
             }
-            ++v.notesInOnset;
             v.lowestKey = std::min<int>(v.lowestKey, e.data1);
             v.highestKey = std::max<int>(v.highestKey, e.data1);
         } else if (e.kind == EventKind::Meta) {
@@ -227,8 +223,6 @@ std::optional<MidiFacts> GatherFacts(std::string_view bytes) {
         }
     });
     if (!ok) return std::nullopt;
-    for (auto& [key, v] : f.voices)
-        if (v.notesInOnset == 1) ++v.singleStarts;
     // Into time order; stable, so each track's events keep their file order.
     // Texts of one track are in order already, and sorting needs a copy.
     const auto byTick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
@@ -468,18 +462,51 @@ bool NamesMelody(std::u16string name) {
     return false;
 }
 
-// Without lyrics: the first voice whose track name says it is the melody;
-// else the one with the most starts outside chords (an onset of two or more
-// notes counts for none), ties to the earlier voice.
-std::size_t VoiceWithoutLyrics(const MidiFacts& f, const std::vector<VoiceKey>& keys, const TextDecoder& decode) {
+// Without lyrics: the voice whose notes look most like a sung line (see
+// MelodyVoice), from the notes of every voice, read in one more pass; a
+// track name saying it is the melody counts a little.
+std::size_t VoiceWithoutLyrics(std::string_view bytes, const MidiFacts& f, const std::vector<VoiceKey>& keys,
+                               const TextDecoder& decode) {
+    if (keys.size() < 2) return 0;
+    std::vector<MelodyCandidate> voices(keys.size());
+    // Voice index per (track, channel), -1 for none; keys are in that order.
+    std::vector<std::int32_t> indexOf(static_cast<std::size_t>(f.header.trackCount) * 16, -1);
     for (std::size_t i = 0; i < keys.size(); ++i) {
+        indexOf[static_cast<std::size_t>(keys[i].first) * 16 + static_cast<std::size_t>(keys[i].second)] =
+            static_cast<std::int32_t>(i);
+        voices[i].notes.reserve(static_cast<std::size_t>(f.voices.at(keys[i]).notes));
         const auto name = f.trackNames.find(keys[i].first);
-        if (name != f.trackNames.end() && NamesMelody(decode(name->second))) return i;
+        voices[i].namedMelody = name != f.trackNames.end() && NamesMelody(decode(name->second));
     }
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < keys.size(); ++i)
-        if (f.voices.at(keys[i]).singleStarts > f.voices.at(keys[best]).singleStarts) best = i;
-    return best;
+    // One track is read at a time: its channels' pairings serve every track.
+    std::array<NotePairing, 16> pairings;
+    SmfHeader header;
+    WalkSmf(bytes, header, [&](const SmfEvent& e) {
+        const auto slot = static_cast<std::size_t>(e.track) * 16;
+        if (e.kind == EventKind::TrackEnd) {
+            for (std::size_t channel = 0; channel < 16; ++channel)
+                if (indexOf[slot + channel] >= 0)
+                    pairings[channel].End(voices[static_cast<std::size_t>(indexOf[slot + channel])].notes, e.tick);
+            return;
+        }
+        if (e.kind != EventKind::Channel) return;
+        const auto channel = static_cast<std::size_t>(e.status & 0x0F);
+        const std::int32_t voice = indexOf[slot + channel];
+        if (voice < 0) return;
+        auto& notes = voices[static_cast<std::size_t>(voice)].notes;
+        if (IsNoteOn(e))
+            pairings[channel].On(notes, e.tick, e.data1, e.data2);
+        else if (IsNoteOff(e))
+            pairings[channel].Off(notes, e.tick, e.data1);
+    });
+    // Bars as the first time signature gives them, 4/4 without one.
+    const std::int64_t division = f.header.division;
+    std::int64_t barTicks = 4 * division;
+    if (!f.timeSignatures.empty()) {
+        const TimeSignature& t = f.timeSignatures.front();
+        barTicks = std::max<std::int64_t>(1, (std::int64_t{t.numerator} * 4 * division) >> t.denominatorPower);
+    }
+    return ChooseMelodyVoice(voices, f.header.division, barTicks).voice;
 }
 
 // Kept small: a file of tens of megabytes can hold millions of notes.
@@ -649,7 +676,7 @@ std::optional<Analysis> Analyse(std::string_view bytes, std::u16string_view file
         a.melody = VoiceSingingLyrics(a.facts, a.keys, a.matched, syllableCount);
     } else {
         a.matched.assign(a.keys.size(), 0);
-        a.melody = VoiceWithoutLyrics(a.facts, a.keys, a.decode);
+        a.melody = VoiceWithoutLyrics(bytes, a.facts, a.keys, a.decode);
     }
     return a;
 }

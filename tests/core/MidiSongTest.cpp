@@ -528,14 +528,15 @@ TEST(MidiSong, MelodyWithoutLyrics) {
         std::string first, second;
         int melody;
     };
+    // The line, whatever the names say: a name only tips a close choice.
     const Case cases[] = {
-        {"Piano", "Melody", 2},        // named, beside a bigger part
+        {"Piano", "Melody", 2},
         {"Piano", "Lead Vocal", 2},
         {"KLAVIER", "Gesangsstimme", 2},
-        {"Vocals", "Voice", 1},        // both named: the first
-        {"Sing along", "Flute", 1},
-        {"Solo Piano", "Strings", 1},  // "solo" anywhere in the name
-        {"Piano", "Strings", 2},       // no name says it: the most starts outside chords
+        {"Vocals", "Voice", 2},
+        {"Sing along", "Flute", 2},
+        {"Solo Piano", "Strings", 2},
+        {"Piano", "Strings", 2},
         {"", "", 2},
     };
     for (const auto& c : cases) {
@@ -546,7 +547,7 @@ TEST(MidiSong, MelodyWithoutLyrics) {
         EXPECT_TRUE(NotesInOrder(Convert(bytes))) << c.first << " / " << c.second;
     }
 
-    // Ties in single starts: the lower channel of one track.
+    // Two lines in one track alike but for their keys: the higher one.
     Track both = Steps(3, 5);
     both.Note(0, 240, 70, 2).Note(240, 240, 71, 2).Note(480, 240, 72, 2);
     EXPECT_EQ(ListMidiVoices(Smf(0, 480, {both}), u"lied.mid").melody, 1);

@@ -139,7 +139,7 @@ private slots:
         TCollectionWindow* collection = nullptr;
         QTRY_VERIFY((collection = ShownCollectionWindow()));
         QCOMPARE(collection->FolderLabel->text(), QDir::toNativeSeparators(dir.filePath(QStringLiteral("Lieder"))));
-        QTRY_VERIFY(!collection->Scanning());
+        QTRY_VERIFY_WITH_TIMEOUT(!collection->Scanning(), 60000);  // a sanitizer build on a busy machine
         QVERIFY(collection->Model()->rowCount() > 0);  // a row per template
         QCOMPARE(QString::fromStdU16String(collection->Model()->Row(0).title), QStringLiteral("Lied"));
         QVERIFY(w.errors.isEmpty());

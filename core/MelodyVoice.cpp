@@ -67,7 +67,8 @@ struct Onset {
     std::uint8_t notes = 1;  // up to 255
 };
 
-double Entropy(const std::vector<int>& counts) {
+template <std::size_t N>
+double Entropy(const std::array<int, N>& counts) {
     double total = 0;
     for (const int c : counts) total += c;
     double bits = 0;
@@ -120,6 +121,7 @@ MelodyFeatures Describe(const std::vector<VoiceNote>& notes, std::int64_t divisi
     f.velocity = velocities / 127 / static_cast<double>(notes.size());
 
     // Onsets and their top notes.
+    onsets.reserve(notes.size());
     std::int64_t onsetTick = -1;
     for (const VoiceNote& n : notes) {
         if (onsetTick >= 0 && (std::int64_t{n.start} - onsetTick) * 8 <= division) {
@@ -152,13 +154,14 @@ MelodyFeatures Describe(const std::vector<VoiceNote>& notes, std::int64_t divisi
     f.range = percentile(0.9) - percentile(0.1);
 
     // Motion and rhythm between onsets, across rests of up to two 4/4 bars.
-    std::vector<int> gaps(65, 0);
+    // Gaps in 32nd notes, rounded: (16 x gap + division) / (2 x division).
+    const auto d = static_cast<std::uint32_t>(division);
+    std::array<int, 65> gaps{};
     int moves = 0, leaps = 0, repeats = 0;
     for (std::size_t i = 1; i < onsets.size(); ++i) {
-        const std::int64_t gap = std::int64_t{onsets[i].tick} - onsets[i - 1].tick;
-        const std::int64_t thirtySeconds = (gap * 16 + division) / (2 * division);
-        if (thirtySeconds > 64) continue;
-        ++gaps[static_cast<std::size_t>(thirtySeconds)];
+        const std::uint32_t gap = onsets[i].tick - onsets[i - 1].tick;
+        if (std::uint64_t{gap} * 16 >= std::uint64_t{d} * 129) continue;  // beyond 64
+        ++gaps[(gap * 16 + d) / (2 * d)];
         const int move = std::abs(int{onsets[i].key} - int{onsets[i - 1].key});
         ++moves;
         if (move == 0) ++repeats;
@@ -179,12 +182,16 @@ MelodyFeatures Describe(const std::vector<VoiceNote>& notes, std::int64_t divisi
         std::uint64_t signature;
     };
     std::vector<Bar> bars;
+    const auto bar = static_cast<std::uint32_t>(barTicks);
+    std::uint64_t barStart = 0;
     for (std::size_t i = 0; i < onsets.size(); ++i) {
         const Onset& o = onsets[i];
-        const std::int64_t index = o.tick / barTicks;
-        const std::int64_t place = ((o.tick - index * barTicks) * 8 + division) / (2 * division);
+        if (bars.empty() || o.tick - barStart >= bar) {
+            bars.push_back({o.tick / bar, 0});
+            barStart = std::uint64_t{o.tick / bar} * bar;
+        }
+        const std::uint32_t place = (static_cast<std::uint32_t>(o.tick - barStart) * 8 + d) / (2 * d);
         const int move = i == 0 ? 1 : (o.key > onsets[i - 1].key) - (o.key < onsets[i - 1].key) + 1;
-        if (bars.empty() || bars.back().index != index) bars.push_back({index, 0});
         bars.back().signature += Mix((static_cast<std::uint64_t>(place) * 3 + static_cast<std::uint64_t>(move)) * 4 +
                                      std::min<std::uint64_t>(o.notes, 3));
     }
@@ -209,7 +216,7 @@ MelodyFeatures Describe(const std::vector<VoiceNote>& notes, std::int64_t divisi
 class TopLine {
 public:
     TopLine(std::uint64_t songEnd, std::int64_t division, std::size_t noteCount) {
-        cell_ = static_cast<std::uint64_t>(std::max<std::int64_t>(1, division / 4));
+        cell_ = static_cast<std::uint32_t>(std::max<std::int64_t>(1, division / 4));
         const std::uint64_t most = std::max<std::uint64_t>(std::uint64_t{1} << 16, noteCount);
         while (songEnd / cell_ + 1 > most) cell_ *= 2;
         const auto cells = static_cast<std::size_t>(songEnd / cell_ + 1);
@@ -220,11 +227,12 @@ public:
 
     // A note holds at most four 4/4 bars of sixteenths here.
     void Add(std::uint32_t voice, const VoiceNote& n) {
-        const std::uint64_t first = n.start / cell_;
-        const std::uint64_t end = std::max<std::uint64_t>(n.end, std::uint64_t{n.start} + 1);
-        const std::uint64_t last = std::min<std::uint64_t>({(end - 1) / cell_, first + 63, top_.size() - 1});
+        const std::uint32_t first = n.start / cell_;
+        const auto lastTick = static_cast<std::uint32_t>(std::max<std::uint64_t>(n.end, std::uint64_t{n.start} + 1) - 1);
+        const std::uint32_t last =
+            std::min<std::uint32_t>({lastTick / cell_, first + 63, static_cast<std::uint32_t>(top_.size() - 1)});
         const auto key = static_cast<std::uint8_t>(n.key + 1);
-        for (std::uint64_t c = first; c <= last; ++c) {
+        for (std::uint32_t c = first; c <= last; ++c) {
             if (key > top_[c]) {
                 if (voice_[c] != voice) second_[c] = top_[c];
                 top_[c] = key;
@@ -237,12 +245,12 @@ public:
 
     // The highest key of the other voices at a tick, plus one; 0 for none.
     std::uint8_t Others(std::uint32_t voice, std::uint32_t tick) const {
-        const std::uint64_t c = std::min<std::uint64_t>(tick / cell_, top_.size() - 1);
+        const std::size_t c = std::min<std::size_t>(tick / cell_, top_.size() - 1);
         return voice_[c] == voice ? second_[c] : top_[c];
     }
 
 private:
-    std::uint64_t cell_ = 1;
+    std::uint32_t cell_ = 1;
     std::vector<std::uint8_t> top_, second_;
     std::vector<std::uint32_t> voice_;  // voice index plus one
 };
@@ -278,8 +286,9 @@ double Score(const MelodyFeatures& f) {
 MelodyChoice ChooseMelodyVoice(const std::vector<MelodyCandidate>& voices, int division, std::int64_t barTicks) {
     MelodyChoice choice;
     if (voices.empty()) return choice;
-    const std::int64_t perQuarter = std::max(1, division);
-    if (barTicks <= 0) barTicks = 4 * perQuarter;
+    // As a file can give them: at most 32767 ticks a quarter note, bars of at most 2^28 ticks.
+    const std::int64_t perQuarter = std::clamp(division, 1, 32767);
+    barTicks = barTicks <= 0 ? 4 * perQuarter : std::min<std::int64_t>(barTicks, std::int64_t{1} << 28);
 
     std::uint64_t songStart = std::numeric_limits<std::uint32_t>::max(), songEnd = 0;
     std::size_t noteCount = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -157,11 +158,16 @@ bool JoinsOnset(std::int64_t onsetTick, std::int64_t tick, std::int64_t division
     return onsetTick >= 0 && (tick - onsetTick) * 8 <= division;
 }
 
+// Notes of each voice kept for choosing the melody: a song has a few
+// thousand at most; a file of millions is judged by its opening.
+constexpr std::size_t kChoiceNotes = std::size_t{1} << 15;
+
 struct VoiceStats {
     int notes = 0;
     int lowestKey = 127, highestKey = 0;
     int starts = 0;  // onsets: a chord is one start
     std::int64_t onsetTick = -1;  // the first note-on of the latest onset
+    std::vector<VoiceNote> firstNotes;  // up to kChoiceNotes
 };
 
 struct TextEvent {
@@ -190,12 +196,28 @@ struct MidiFacts {
 
 std::optional<MidiFacts> GatherFacts(std::string_view bytes) {
     MidiFacts f;
+    // The voices of the track being read, by channel, and their pairings of
+    // note-ons and note-offs.
+    int track = -1;
+    std::array<VoiceStats*, 16> current{};
+    std::array<NotePairing, 16> pairings;
     const bool ok = WalkSmf(bytes, f.header, [&](const SmfEvent& e) {
-        if (IsNoteOn(e)) {
+        if (e.track != track) {
+            track = e.track;
+            current.fill(nullptr);
+        }
+        if (e.kind == EventKind::TrackEnd) {
+            for (std::size_t channel = 0; channel < 16; ++channel)
+                if (current[channel]) pairings[channel].End(current[channel]->firstNotes, e.tick);
+        } else if (IsNoteOn(e)) {
             const int channel = e.status & 0x0F;
             if (channel == kPercussionChannel) return;
-            VoiceStats& v = f.voices[{e.track, channel}];
+            VoiceStats*& voice = current[static_cast<std::size_t>(channel)];
+            if (!voice) voice = &f.voices[{e.track, channel}];
+            VoiceStats& v = *voice;
             ++v.notes;
+            if (v.firstNotes.size() < kChoiceNotes)
+                pairings[static_cast<std::size_t>(channel)].On(v.firstNotes, e.tick, e.data1, e.data2);
             // One track's events come in time order, so an onset ends at the
             // first note-on beyond its reach.
             if (!JoinsOnset(v.onsetTick, e.tick, f.header.division)) {
@@ -204,6 +226,8 @@ std::optional<MidiFacts> GatherFacts(std::string_view bytes) {
             }
             v.lowestKey = std::min<int>(v.lowestKey, e.data1);
             v.highestKey = std::max<int>(v.highestKey, e.data1);
+        } else if (IsNoteOff(e)) {
+            if (VoiceStats* v = current[e.status & 0x0F]) pairings[e.status & 0x0F].Off(v->firstNotes, e.tick, e.data1);
         } else if (e.kind == EventKind::Meta) {
             if (e.status >= 0x01 && e.status <= 0x07) {
                 f.texts.push_back({e.track, e.tick, e.status, e.data});
@@ -463,42 +487,25 @@ bool NamesMelody(std::u16string name) {
 }
 
 // Without lyrics: the voice whose notes look most like a sung line (see
-// MelodyVoice), from the notes of every voice, read in one more pass; a
-// track name saying it is the melody counts a little.
-std::size_t VoiceWithoutLyrics(std::string_view bytes, const MidiFacts& f, const std::vector<VoiceKey>& keys,
-                               const TextDecoder& decode) {
-    if (keys.size() < 2) return 0;
+// MelodyVoice); a track name saying it is the melody counts a little. The
+// voices' first notes go to the choice (and are gone from f).
+std::size_t VoiceWithoutLyrics(MidiFacts& f, const std::vector<VoiceKey>& keys, const TextDecoder& decode) {
     std::vector<MelodyCandidate> voices(keys.size());
-    // Voice index per (track, channel), -1 for none; keys are in that order.
-    std::vector<std::int32_t> indexOf(static_cast<std::size_t>(f.header.trackCount) * 16, -1);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        indexOf[static_cast<std::size_t>(keys[i].first) * 16 + static_cast<std::size_t>(keys[i].second)] =
-            static_cast<std::int32_t>(i);
-        voices[i].notes.reserve(static_cast<std::size_t>(f.voices.at(keys[i]).notes));
+        voices[i].notes = std::move(f.voices.at(keys[i]).firstNotes);
         const auto name = f.trackNames.find(keys[i].first);
         voices[i].namedMelody = name != f.trackNames.end() && NamesMelody(decode(name->second));
     }
-    // One track is read at a time: its channels' pairings serve every track.
-    std::array<NotePairing, 16> pairings;
-    SmfHeader header;
-    WalkSmf(bytes, header, [&](const SmfEvent& e) {
-        const auto slot = static_cast<std::size_t>(e.track) * 16;
-        if (e.kind == EventKind::TrackEnd) {
-            for (std::size_t channel = 0; channel < 16; ++channel)
-                if (indexOf[slot + channel] >= 0)
-                    pairings[channel].End(voices[static_cast<std::size_t>(indexOf[slot + channel])].notes, e.tick);
-            return;
+    if (keys.size() < 2) return 0;
+    // Where a voice was cut short, every voice is judged up to there.
+    std::uint32_t until = std::numeric_limits<std::uint32_t>::max();
+    for (const auto& v : voices)
+        if (v.notes.size() >= kChoiceNotes) until = std::min(until, v.notes.back().start);
+    if (until != std::numeric_limits<std::uint32_t>::max())
+        for (auto& v : voices) {
+            while (!v.notes.empty() && v.notes.back().start >= until) v.notes.pop_back();
+            for (VoiceNote& n : v.notes) n.end = std::min(n.end, until);
         }
-        if (e.kind != EventKind::Channel) return;
-        const auto channel = static_cast<std::size_t>(e.status & 0x0F);
-        const std::int32_t voice = indexOf[slot + channel];
-        if (voice < 0) return;
-        auto& notes = voices[static_cast<std::size_t>(voice)].notes;
-        if (IsNoteOn(e))
-            pairings[channel].On(notes, e.tick, e.data1, e.data2);
-        else if (IsNoteOff(e))
-            pairings[channel].Off(notes, e.tick, e.data1);
-    });
     // Bars as the first time signature gives them, 4/4 without one.
     const std::int64_t division = f.header.division;
     std::int64_t barTicks = 4 * division;
@@ -674,9 +681,10 @@ std::optional<Analysis> Analyse(std::string_view bytes, std::u16string_view file
         const auto syllableCount = std::count_if(a.syllables.begin(), a.syllables.end(),
                                                  [](const Syllable& s) { return !s.text.empty(); });
         a.melody = VoiceSingingLyrics(a.facts, a.keys, a.matched, syllableCount);
+        for (auto& [key, stats] : a.facts.voices) std::vector<VoiceNote>().swap(stats.firstNotes);
     } else {
         a.matched.assign(a.keys.size(), 0);
-        a.melody = VoiceWithoutLyrics(bytes, a.facts, a.keys, a.decode);
+        a.melody = VoiceWithoutLyrics(a.facts, a.keys, a.decode);
     }
     return a;
 }

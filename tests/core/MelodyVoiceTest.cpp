@@ -23,7 +23,7 @@ constexpr std::uint32_t kEighth = 240, kBar = 1920;
 
 // A tune of eight bars in quarters, with a dotted quarter, an eighth and a
 // half note closing each half; played twice, sixteen bars, 60 notes.
-Track& AddTune(Track& t, int channel = 0, int transpose = 0) {
+Track& AddTune(Track& t, int channel = 0, std::uint32_t from = 0) {
     struct Note {
         std::uint32_t start, length;  // eighths
         int key;
@@ -34,14 +34,13 @@ Track& AddTune(Track& t, int channel = 0, int transpose = 0) {
     static const Note kClose[] = {{24, 3, 62}, {27, 1, 60}, {28, 4, 60}};
     for (std::uint32_t time = 0; time < 2; ++time)
         for (std::uint32_t half = 0; half < 2; ++half) {
-            const std::uint32_t from = (time * 2 + half) * 4 * kBar;
+            const std::uint32_t at = from + (time * 2 + half) * 4 * kBar;
             for (const Note& n : kHalf) {
                 if (half == 1 && n.start >= 24) break;
-                t.Note(from + n.start * kEighth, n.length * kEighth, n.key + transpose, channel);
+                t.Note(at + n.start * kEighth, n.length * kEighth, n.key, channel);
             }
             if (half == 1)
-                for (const Note& n : kClose)
-                    t.Note(from + n.start * kEighth, n.length * kEighth, n.key + transpose, channel);
+                for (const Note& n : kClose) t.Note(at + n.start * kEighth, n.length * kEighth, n.key, channel);
         }
     return t;
 }
@@ -197,6 +196,18 @@ TEST(MelodyVoice, LyricsStillDecide) {
     const MidiVoices list = ListMidiVoices(Smf(1, 480, {tune, chords, words}), u"lied.mid");
     EXPECT_TRUE(list.lyrics);
     EXPECT_EQ(list.melody, 2);
+}
+
+TEST(MelodyVoice, LongFilesAreJudgedByTheirOpening) {
+    // 300 times the sixteen bars: 38,400 notes of broken chords (more than
+    // are kept for the choice), 18,000 of the tune.
+    Track chords, tune;
+    for (std::uint32_t time = 0; time < 300; ++time) {
+        AddTune(tune, 1, time * 16 * kBar);
+        for (std::uint32_t i = 0; i < 128; ++i) chords.Note((time * 128 + i) * kEighth, kEighth, 48 + 4 * (i % 3), 0);
+    }
+    EXPECT_EQ(Chosen(Smf(1, 480, {chords, tune})), std::make_pair(1, 2));
+    EXPECT_EQ(Chosen(Smf(1, 480, {tune, chords})), std::make_pair(0, 2));
 }
 
 TEST(MelodyVoice, OneVoiceIsTheMelody) {

@@ -1,11 +1,37 @@
 #include "WebForm.h"
 
+#include <memory>
+
 #include "FormControls.h"
 #include "Messages.h"
+#include "TextFile.h"
 
 namespace liedtaster::web {
 
 namespace {
+
+using emscripten::val;
+
+// From this length on a text comes over by the browser's encoder.
+constexpr std::size_t kLongText = 1024;
+
+// A JavaScript string as UTF-16. A long one (the song box's megabytes) is
+// written as UTF-8 by the browser's own encoder straight into the module's
+// memory and widened here, in a fraction of the time embind's copy takes
+// (one unit at a time in JavaScript). An unpaired surrogate, which UTF-8
+// cannot carry, arrives as U+FFFD, as the command line reads one and as the
+// page shows a long text back.
+std::u16string Utf16Of(const val& text) {
+    const auto units = text["length"].as<std::size_t>();
+    if (units < kLongText) return text.as<std::u16string>();
+    static const val encoder = val::global("TextEncoder").new_();
+    const std::size_t capacity = units * 3;  // a UTF-16 unit is at most 3 bytes of UTF-8
+    const std::unique_ptr<unsigned char[]> bytes(new unsigned char[capacity]);
+    const val done = encoder.call<val>("encodeInto", text, val(emscripten::typed_memory_view(capacity, bytes.get())));
+    const auto written = done["written"].as<std::size_t>();
+    if (written == units) return std::u16string(bytes.get(), bytes.get() + written);  // ASCII
+    return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(bytes.get()), written));
+}
 
 bool ReportsChanges(const form::ControlSpec& control) {
     return control.kind == form::ControlKind::Edit || control.kind == form::ControlKind::SpinEdit;
@@ -61,7 +87,7 @@ void WebForm::ArrowReleased(bool over) {
     if (const int step = arrows_.Release(over)) SpinStep(step);
 }
 
-std::u16string WebForm::Text(int id) const { return page_.call<std::u16string>("text", id); }
+std::u16string WebForm::Text(int id) const { return Utf16Of(page_.call<val>("text", id)); }
 
 void WebForm::SetText(int id, std::u16string_view text) {
     const std::u16string written(text);

@@ -109,6 +109,45 @@ describe('the wasm core gives the command line\'s bytes', () => {
   }
 });
 
+// The song box left: the unit reads its text (a long one over the browser's
+// UTF-8 encoder, a short one over embind) into the same lines as the
+// command line reads from the same text: CR LF, LF or a lone CR, a final
+// line break or none, a line over 4096 characters cut, text beyond ASCII.
+describe('the song box\'s text handed over', () => {
+  const notes = (count, syllable) => Array.from({ length: count }, (_, i) => `: ${i * 2} 1 ${i % 12} ${syllable}${i}`);
+  const song = (lines, lineBreak = '\n') => ['#TITLE:Übergabe', '#BPM:300', ...lines, 'E'].join(lineBreak);
+  const cut = [...notes(10, 'la'), `: 30 1 5 ${'x'.repeat(5000)}y`, ...notes(10, 'le')];
+  const cases = {
+    'short, LF': song(notes(3, 'la')),
+    'short, CR LF and a final break': song(notes(3, 'la'), '\r\n') + '\r\n',
+    'long, LF': song(notes(200, 'la')),
+    'long, CR LF and a final break': song(notes(200, 'la'), '\r\n') + '\r\n',
+    'long, lone CRs and a final LF': song(notes(200, 'la'), '\r') + '\n',
+    'long, umlauts and a character beyond the BMP': song(notes(200, 'lä😀')),
+    'long, a line over 4096 characters': song(cut),
+    'long, beyond ASCII and a line over 4096 characters': song(cut, '\r\n').replace('xy', 'xä'),
+  };
+  for (const [name, text] of Object.entries(cases)) {
+    test(name, () => {
+      const native = spawnSync(cli, ['--optimise', '--crlf', '-'], { input: text, encoding: 'utf8' });
+      assert.equal(native.status, 0, native.stderr);
+      const { page, texts, errors } = FakePage(module);
+      const form = new module.WebForm(page);
+      try {
+        form.formCreate();
+        texts.set(byName('Memo1'), text);
+        form.raise(byName('Memo1'), module.events().Exited);
+        form.raise(byName('Button4'), module.events().Clicked);
+      } finally {
+        form.delete();
+      }
+      assert.deepEqual(errors, []);
+      assert.notEqual(native.stdout, '');
+      assert.equal(texts.get(byName('Memo2')), native.stdout);
+    });
+  }
+});
+
 describe('errors say what the desktop says', () => {
   test('a file that is no MIDI file', () => {
     const { errors } = (() => {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "MidiSong.h"
+#include "SmfSong.h"
 #include "TextFile.h"
 
 using namespace liedtaster;
@@ -26,99 +27,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint32_t Be(const std::string& b, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
-    return v;
-}
-
-std::string BeBytes(std::uint32_t value, int bytes) {
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    return out;
-}
-
-std::string Vlq(std::uint32_t value) {
-    std::string out(1, static_cast<char>(value & 0x7F));
-    while (value >>= 7) out.insert(out.begin(), static_cast<char>(0x80 | (value & 0x7F)));
-    return out;
-}
-
-std::optional<std::uint32_t> ReadVlq(const std::string& b, std::size_t& p, std::size_t end) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4 && p < end; ++i) {
-        const auto byte = static_cast<std::uint8_t>(b[p++]);
-        v = (v << 7) | (byte & 0x7Fu);
-        if (!(byte & 0x80u)) return v;
-    }
-    return std::nullopt;
-}
-
-// The track's events without meta events 01 to 07 (texts, lyrics, names,
-// markers, cue points); their delta times go to the next event kept.
-std::optional<std::string> TrackWithoutTexts(const std::string& b, std::size_t p, std::size_t end) {
-    std::string out;
-    std::uint32_t carried = 0;
-    std::uint8_t running = 0;
-    while (p < end) {
-        const auto delta = ReadVlq(b, p, end);
-        if (!delta || p >= end) return std::nullopt;
-        const std::size_t from = p;
-        std::uint8_t status = static_cast<std::uint8_t>(b[p]);
-        bool drop = false;
-        if (status < 0x80) {
-            if (!running) return std::nullopt;
-            status = running;
-        } else {
-            ++p;
-        }
-        if (status < 0xF0) {
-            running = status;
-            p += (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-        } else if (status == 0xFF) {
-            if (p >= end) return std::nullopt;
-            const auto type = static_cast<std::uint8_t>(b[p++]);
-            const auto length = ReadVlq(b, p, end);
-            if (!length) return std::nullopt;
-            p += *length;
-            drop = type >= 0x01 && type <= 0x07;
-        } else if (status == 0xF0 || status == 0xF7) {
-            const auto length = ReadVlq(b, p, end);
-            if (!length) return std::nullopt;
-            p += *length;
-        } else {
-            return std::nullopt;
-        }
-        if (p > end) return std::nullopt;
-        if (drop) {
-            carried += *delta;
-            continue;
-        }
-        out += Vlq(carried + *delta);
-        out.append(b, from, p - from);
-        carried = 0;
-    }
-    return out;
-}
-
+// The file without its text events (meta types 01 to 07: texts, lyrics,
+// names, markers, cue points); every other event keeps its time.
 std::optional<std::string> WithoutTexts(const std::string& b) {
-    if (b.size() < 14 || b.compare(0, 4, "MThd") != 0) return std::nullopt;
-    std::size_t p = 8 + std::size_t{Be(b, 4, 4)};
-    if (p > b.size()) return std::nullopt;
-    std::string out = b.substr(0, p);
-    while (b.size() - p >= 8) {
-        const std::size_t length = Be(b, p + 4, 4);
-        if (length > b.size() - p - 8) return std::nullopt;
-        if (b.compare(p, 4, "MTrk") == 0) {
-            const auto body = TrackWithoutTexts(b, p + 8, p + 8 + length);
-            if (!body) return std::nullopt;
-            out += "MTrk" + BeBytes(static_cast<std::uint32_t>(body->size()), 4) + *body;
-        } else {
-            out.append(b, p, 8 + length);
-        }
-        p += 8 + length;
-    }
-    return out;
+    auto song = bench::Parse(b);
+    if (!song) return std::nullopt;
+    for (auto& events : song->tracks)
+        events.erase(std::remove_if(events.begin(), events.end(), bench::IsText), events.end());
+    return bench::Write(*song);
 }
 
 struct Lines {

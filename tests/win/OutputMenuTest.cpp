@@ -8,35 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "MenuItems.h"
 #include "OutputMenu.h"
 
 namespace win = liedtaster::win;
 using liedtaster::UnplayableChoice;
+using namespace win_testing;
 
 namespace {
-
-struct Item {
-    std::wstring text;
-    UINT id = 0;
-    UINT type = 0;
-    UINT state = 0;
-    HMENU submenu = nullptr;
-};
-
-Item ItemAt(HMENU menu, int position) {
-    wchar_t text[256] = {};
-    MENUITEMINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
-    info.dwTypeData = text;
-    info.cch = 256;
-    EXPECT_TRUE(::GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info));
-    return {text, info.wID, info.fType, info.fState, info.hSubMenu};
-}
-
-bool Checked(const Item& item) { return (item.state & MFS_CHECKED) != 0; }
-bool Grayed(const Item& item) { return (item.state & MFS_GRAYED) != 0; }
-bool Separator(const Item& item) { return (item.type & MFT_SEPARATOR) != 0; }
 
 struct MenuCase {
     const char* name;
@@ -64,19 +43,19 @@ TEST(OutputMenuItems, OptionsSummaryAndTheEditsOwnEntries) {
         HMENU menu = win::CreateOutputMenu(c.state);
         ASSERT_TRUE(menu);
         int at = 0;
-        const Item keyChanges = ItemAt(menu, at++);
+        const MenuItem keyChanges = ItemAt(menu, at++);
         EXPECT_EQ(keyChanges.text, L"Tonartwechsel erlauben");
         EXPECT_EQ(keyChanges.id, static_cast<UINT>(win::KeyChangesCommandId));
         EXPECT_EQ(Checked(keyChanges), c.state.keyChanges);
 
-        const Item unplayable = ItemAt(menu, at++);
+        const MenuItem unplayable = ItemAt(menu, at++);
         EXPECT_EQ(unplayable.text, L"Unspielbare Noten");
         ASSERT_TRUE(unplayable.submenu);
         const wchar_t* const choiceTexts[] = {L"X (wie beschrieben)", L"Halbton tiefer", L"Halbton höher",
                                               L"Nächste Taste"};
         ASSERT_EQ(::GetMenuItemCount(unplayable.submenu), 4);
         for (int i = 0; i < 4; ++i) {
-            const Item choice = ItemAt(unplayable.submenu, i);
+            const MenuItem choice = ItemAt(unplayable.submenu, i);
             const auto expected = static_cast<UnplayableChoice>(i);
             EXPECT_EQ(choice.text, choiceTexts[i]);
             EXPECT_EQ(choice.id, static_cast<UINT>(win::UnplayableCommandId(expected)));
@@ -89,7 +68,7 @@ TEST(OutputMenuItems, OptionsSummaryAndTheEditsOwnEntries) {
             EXPECT_TRUE(Separator(ItemAt(menu, at++)));
         }
         for (const std::wstring& line : c.summary) {
-            const Item shown = ItemAt(menu, at++);
+            const MenuItem shown = ItemAt(menu, at++);
             EXPECT_EQ(shown.text, line);
             EXPECT_TRUE(Grayed(shown)) << "read, not chosen";
         }
@@ -104,7 +83,7 @@ TEST(OutputMenuItems, OptionsSummaryAndTheEditsOwnEntries) {
                               {nullptr, false},                      {L"Alles &markieren", c.state.canSelectAll}};
         EXPECT_TRUE(Separator(ItemAt(menu, at++)));
         for (const Edit& edit : edits) {
-            const Item item = ItemAt(menu, at++);
+            const MenuItem item = ItemAt(menu, at++);
             if (!edit.text) {
                 EXPECT_TRUE(Separator(item));
                 continue;

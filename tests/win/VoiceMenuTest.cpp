@@ -13,6 +13,7 @@
 
 #include "../core/MidiBuilder.h"
 #include "FormControls.h"
+#include "MenuItems.h"
 #include "MidiSong.h"
 #include "SongMenu.h"
 #include "WindowDriver.h"
@@ -23,29 +24,6 @@ namespace win = liedtaster::win;
 using form::MemoId;
 
 namespace {
-
-struct Item {
-    std::wstring text;
-    UINT id = 0;
-    UINT type = 0;
-    UINT state = 0;
-    HMENU submenu = nullptr;
-};
-
-Item ItemAt(HMENU menu, int position) {
-    wchar_t text[256] = {};
-    MENUITEMINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU | MIIM_STRING;
-    info.dwTypeData = text;
-    info.cch = 256;
-    EXPECT_TRUE(::GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info));
-    return {text, info.wID, info.fType, info.fState, info.hSubMenu};
-}
-
-bool Checked(const Item& item) { return (item.state & MFS_CHECKED) != 0; }
-bool Grayed(const Item& item) { return (item.state & MFS_GRAYED) != 0; }
-bool Separator(const Item& item) { return (item.type & MFT_SEPARATOR) != 0; }
 
 // The sung line (with the lyrics) on channel 3, an accompaniment and a bass.
 std::string ThreeVoices() {
@@ -92,7 +70,7 @@ TEST(SongMenuItems, EditEntriesThenTheVoices) {
                                  {nullptr, 0, false},            {L"Alles &markieren", 2066, true}, {nullptr, 0, false}};
         int at = 0;
         for (const Entry& entry : entries) {
-            const Item item = ItemAt(menu, at++);
+            const MenuItem item = ItemAt(menu, at++);
             if (!entry.text) {
                 EXPECT_TRUE(Separator(item));
                 continue;
@@ -102,7 +80,7 @@ TEST(SongMenuItems, EditEntriesThenTheVoices) {
             EXPECT_EQ(!Grayed(item), entry.enabled);
             EXPECT_EQ(win::EditCommandOfSongCommand(entry.id), entry.id - 10);
         }
-        const Item choice = ItemAt(menu, at++);
+        const MenuItem choice = ItemAt(menu, at++);
         EXPECT_EQ(choice.text, L"Stimme");
         ASSERT_TRUE(choice.submenu);
         EXPECT_EQ(Grayed(choice), !any);
@@ -112,7 +90,7 @@ TEST(SongMenuItems, EditEntriesThenTheVoices) {
             const wchar_t* const texts[] = {L"1: Melodie (Kanal 3, 2 Noten) – Melodie",
                                             L"2: Klavier && Gitarre (Kanal 1, 1 Note)", L"3: Bass (Kanal 2, 3 Noten)"};
             for (int i = 0; i < 3; ++i) {
-                const Item voice = ItemAt(choice.submenu, i);
+                const MenuItem voice = ItemAt(choice.submenu, i);
                 EXPECT_EQ(voice.text, texts[i]);
                 EXPECT_EQ(voice.id, static_cast<UINT>(2101 + i));
                 EXPECT_EQ(win::VoiceOfCommand(static_cast<int>(voice.id)), i + 1);
@@ -135,7 +113,7 @@ TEST(SongMenuItems, CommandIds) {
     // Voices beyond the commands are not listed.
     HMENU menu = win::CreateSongMenu({}, {{1, u"1", true}, {win::MaxVoiceCommands + 1, u"viele", false}});
     ASSERT_TRUE(menu);
-    const Item choice = ItemAt(menu, ::GetMenuItemCount(menu) - 1);
+    const MenuItem choice = ItemAt(menu, ::GetMenuItemCount(menu) - 1);
     EXPECT_EQ(::GetMenuItemCount(choice.submenu), 1);
     ::DestroyMenu(menu);
 }

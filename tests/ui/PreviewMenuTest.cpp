@@ -92,12 +92,14 @@ private slots:
     // with both it plays until "Anhalten" or the next conversion.
     void playAndStopNeitherHangNorCrash() {
         std::unique_ptr<QMenu> menu(menu_->CreateContextMenu({10, 10}));
+        QString shown = w_->Output();
         Entry(*menu, QStringLiteral("PreviewPlay"))->trigger();
         if (menu_->IsPlaying()) {
             QVERIFY(w_->errors.isEmpty());
             QTest::qWait(100);
             w_->form.Button3Click(true);  // the next conversion
             QVERIFY(!menu_->IsPlaying());
+            shown = w_->Output();
             menu_->Play();
             std::unique_ptr<QMenu> again(menu_->CreateContextMenu({10, 10}));
             Entry(*again, QStringLiteral("PreviewStop"))->trigger();
@@ -119,8 +121,9 @@ private slots:
         }
         Entry(*menu, QStringLiteral("PreviewStop"))->trigger();
         QVERIFY(!menu_->IsPlaying());
+        // Playing and stopping leave the output box as the last conversion left it.
         QTest::qWait(50);
-        QCOMPARE(w_->form.Memo2->Text(), w_->Output());
+        QCOMPARE(w_->Output(), shown);
     }
 
     // Each entry shows its key in the menu.

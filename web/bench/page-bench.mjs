@@ -8,12 +8,13 @@
 // Usage: node web/bench/page-bench.mjs [BUILD_DIR] [PAGE_DIR] [RUNS]
 // Needs the bench target gen-song and liedtaster-cli in BUILD_DIR (default
 // build) and the built page (default build-web).
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync, constants } from 'node:zlib';
+import { servePage } from './serve.mjs';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const build = resolve(process.argv[2] ?? join(root, 'build'));
@@ -43,20 +44,7 @@ for (let i = 0; i <= runs; ++i) {
 }
 const cliSummary = spawnSync(cli, ['--optimise', song], { encoding: 'utf8', maxBuffer: 1 << 30 }).stderr;
 
-// The page, from a local static server.
-const port = await new Promise((done) => {
-  const probe = spawnSync('python3', ['-c', 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'], { encoding: 'utf8' });
-  done(Number(probe.stdout.trim()));
-});
-const server = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, String(port)], { stdio: 'ignore' });
-process.env.LIEDTASTER_WEB_URL = `http://127.0.0.1:${port}/`;
-for (let i = 0; i < 100; ++i) {
-  try {
-    if ((await fetch(process.env.LIEDTASTER_WEB_URL)).ok) break;
-  } catch {
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+const served = await servePage(site);
 const { launch, openPage } = await import('../tests/browser.mjs');
 const browser = await launch();
 try {
@@ -132,5 +120,5 @@ try {
   console.log(rows.join('\n'));
 } finally {
   await browser.close();
-  server.kill();
+  served.stop();
 }

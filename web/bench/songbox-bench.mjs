@@ -9,9 +9,9 @@
 //     leave pays first when the text was put in within the same task.
 // RUNS runs per size, in ms.
 // Usage: node web/bench/songbox-bench.mjs [PAGE_DIR] [RUNS]
-import { spawn, spawnSync } from 'node:child_process';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { servePage } from './serve.mjs';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const site = resolve(process.argv[2] ?? join(root, 'build-web'));
@@ -43,17 +43,7 @@ function songText(notes) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const port = Number(spawnSync('python3', ['-c', 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'],
-  { encoding: 'utf8' }).stdout.trim());
-const server = spawn('python3', ['-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, String(port)], { stdio: 'ignore' });
-process.env.LIEDTASTER_WEB_URL = `http://127.0.0.1:${port}/`;
-for (let i = 0; i < 100; ++i) {
-  try {
-    if ((await fetch(process.env.LIEDTASTER_WEB_URL)).ok) break;
-  } catch {
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
+const served = await servePage(site);
 const { launch, openPage } = await import('../tests/browser.mjs');
 const browser = await launch();
 try {
@@ -101,5 +91,5 @@ try {
   }
 } finally {
   await browser.close();
-  server.kill();
+  served.stop();
 }

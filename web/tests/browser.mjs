@@ -62,6 +62,17 @@ export function watch(context, page) {
 }
 
 // The error box's text once it is shown, after which OK closes it.
+// A page that saw no console error and asked no other origin for anything.
+export function assertClean({ consoleErrors, foreignRequests }) {
+  assert.deepEqual(consoleErrors, [], 'console errors');
+  assert.deepEqual(foreignRequests, [], 'requests to another origin');
+}
+
+// The extras load after the window is ready; their test hook comes last.
+export function extrasInstalled(page) {
+  return page.waitForFunction(() => window.liedtasterExtras !== undefined, null, { timeout: 15000 });
+}
+
 export async function takeErrorBox(page) {
   const box = page.locator('dialog#ErrorBox[open]');
   await box.waitFor({ timeout: 5000 });

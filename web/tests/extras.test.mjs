@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { chromium } from 'playwright-core';
-import { baseUrl, chromiumArgs, expectText, takeErrorBox, watch } from './browser.mjs';
+import { assertClean as clean, baseUrl, chromiumArgs, expectText, extrasInstalled, takeErrorBox, watch } from './browser.mjs';
 
 // Three notes a beat-pair apart: #BPM:300 is 50 ms a beat, so the notes are
 // due at 0, 400 and 800 ms of song time; the count-in is one bar (800 ms).
@@ -45,15 +45,6 @@ async function open(options = {}) {
   return { context, page, consoleErrors, foreignRequests };
 }
 
-// The extras load after the window is ready; the test hook comes last.
-function extrasInstalled(page) {
-  return page.waitForFunction(() => window.liedtasterExtras !== undefined, null, { timeout: 15000 });
-}
-
-function clean({ consoleErrors, foreignRequests }) {
-  assert.deepEqual(consoleErrors, [], 'console errors');
-  assert.deepEqual(foreignRequests, [], 'requests to other origins');
-}
 
 // The song typed into the song box, the box left for the spin box, then
 // "Optimieren": the key text in the output box.

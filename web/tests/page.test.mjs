@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launch, openPage, takeErrorBox } from './browser.mjs';
+import { assertClean, launch, openPage, takeErrorBox } from './browser.mjs';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const cli = process.env.LIEDTASTER_CLI ?? join(root, 'build/app/liedtaster-cli');
@@ -48,10 +48,7 @@ before(async () => {
   browser = await launch();
 });
 after(async () => {
-  for (const { consoleErrors, foreignRequests } of opened) {
-    assert.deepEqual(consoleErrors, [], 'console errors');
-    assert.deepEqual(foreignRequests, [], 'requests to another origin');
-  }
+  for (const session of opened) assertClean(session);
   await browser?.close();
 });
 async function Open(options) {

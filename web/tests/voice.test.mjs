@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
-import { launch, openPage, takeErrorBox } from './browser.mjs';
+import { assertClean, launch, openPage, takeErrorBox, extrasInstalled } from './browser.mjs';
 
 const root = fileURLToPath(new URL('../..', import.meta.url));
 const cli = process.env.LIEDTASTER_CLI ?? join(root, 'build/app/liedtaster-cli');
@@ -66,10 +66,7 @@ before(async () => {
   browser = await launch();
 });
 after(async () => {
-  for (const { consoleErrors, foreignRequests } of opened) {
-    assert.deepEqual(consoleErrors, [], 'console errors');
-    assert.deepEqual(foreignRequests, [], 'requests to another origin');
-  }
+  for (const session of opened) assertClean(session);
   await browser?.close();
   rmSync(folder, { recursive: true, force: true });
 });
@@ -77,8 +74,7 @@ after(async () => {
 async function Open() {
   const session = await openPage(browser);
   opened.push(session);
-  // The extras come after the window is ready.
-  await session.page.waitForFunction(() => window.liedtasterExtras !== undefined, null, { timeout: 15000 });
+  await extrasInstalled(session.page);
   return session;
 }
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <utility>
 
+#include "MelodyVoice.h"
 #include "MidiPhrases.h"
 #include "RiffMidi.h"
-#include "MelodyVoice.h"
 #include "TextFile.h"
 
 namespace liedtaster {

@@ -12,6 +12,7 @@
 #include "LaunchFiles.h"
 #include "LiedtasterVersion.h"
 #include "Look.h"
+#include "ProcessExit.h"
 #include "Unit1.h"
 
 namespace {
@@ -43,18 +44,23 @@ int main(int argc, char** argv) {
         std::fputs(std::strcmp(argv[1], "--help") == 0 ? kUsage : LIEDTASTER_VERSION_LINE "\n", stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    QApplication app(argc, argv);
-    liedtaster::ui::ApplyClassicLook(app);
-    // The system's own dialogs (file dialog, message box buttons) in German.
-    QTranslator qtTranslator;
-    if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslator);
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        liedtaster::ui::ApplyClassicLook(app);
+        // The system's own dialogs (file dialog, message box buttons) in German.
+        QTranslator qtTranslator;
+        if (qtTranslator.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(&qtTranslator);
 
-    liedtaster::ui::TForm1 Form1;
-    liedtaster::ui::Extend(Form1);
-    Form1.show();
-    // What Qt left of the arguments: its own options (-platform, -style) are gone.
-    liedtaster::ui::OpenLaunchFiles(Form1, QApplication::arguments().mid(1));
-    return QApplication::exec();
+        liedtaster::ui::TForm1 Form1;
+        liedtaster::ui::Extend(Form1);
+        Form1.show();
+        // What Qt left of the arguments: its own options (-platform, -style) are gone.
+        liedtaster::ui::OpenLaunchFiles(Form1, QApplication::arguments().mid(1));
+        code = QApplication::exec();
+    }
+    // The windows have written their settings; what is left is the libraries'.
+    liedtaster::ui::ExitProcess(code);
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LiveAudio.h"
+#include "ProcessExit.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ double Ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Measure(int argc, char** argv) {
     QApplication app(argc, argv);
     const int presses = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 10000) : 100;
     const int item = argc > 2 ? std::atoi(argv[2]) : 1;
@@ -157,3 +158,6 @@ int main(int argc, char** argv) {
                 probe.blocks ? handedMs / static_cast<double>(probe.blocks.load()) : 0.0);
     return unheard ? 2 : 0;
 }
+
+// Ends as the window program does, past Qt Multimedia's exit handler.
+int main(int argc, char** argv) { liedtaster::ui::ExitProcess(Measure(argc, argv)); }

@@ -510,5 +510,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CollectionWindowTest)
+LIEDTASTER_TEST_MAIN(CollectionWindowTest)
 #include "CollectionWindowTest.moc"

@@ -256,5 +256,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DropTest)
+LIEDTASTER_TEST_MAIN(DropTest)
 #include "DropTest.moc"

@@ -346,5 +346,5 @@ private:
     double now_ = 0;
 };
 
-QTEST_MAIN(GameViewTest)
+LIEDTASTER_TEST_MAIN(GameViewTest)
 #include "GameViewTest.moc"

@@ -234,5 +234,5 @@ private:
     QProcess other_;
 };
 
-QTEST_MAIN(GameViewX11Test)
+LIEDTASTER_TEST_MAIN(GameViewX11Test)
 #include "GameViewX11Test.moc"

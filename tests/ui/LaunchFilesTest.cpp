@@ -172,5 +172,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LaunchFilesTest)
+LIEDTASTER_TEST_MAIN(LaunchFilesTest)
 #include "LaunchFilesTest.moc"

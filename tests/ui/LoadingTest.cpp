@@ -281,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LoadingTest)
+LIEDTASTER_TEST_MAIN(LoadingTest)
 #include "LoadingTest.moc"

@@ -170,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LookTest)
+LIEDTASTER_TEST_MAIN(LookTest)
 #include "LookTest.moc"

@@ -97,5 +97,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MidiWindowTest)
+LIEDTASTER_TEST_MAIN(MidiWindowTest)
 #include "MidiWindowTest.moc"

@@ -860,5 +860,5 @@ private:
     int audioStarts_ = 0;
 };
 
-QTEST_MAIN(PlayAlongWindowTest)
+LIEDTASTER_TEST_MAIN(PlayAlongWindowTest)
 #include "PlayAlongWindowTest.moc"

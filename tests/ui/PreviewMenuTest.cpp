@@ -192,5 +192,5 @@ private:
     PreviewMenu* menu_ = nullptr;
 };
 
-QTEST_MAIN(PreviewMenuTest)
+LIEDTASTER_TEST_MAIN(PreviewMenuTest)
 #include "PreviewMenuTest.moc"

@@ -384,5 +384,5 @@ private:
     std::unique_ptr<Window> w_;
 };
 
-QTEST_MAIN(SectionMenuTest)
+LIEDTASTER_TEST_MAIN(SectionMenuTest)
 #include "SectionMenuTest.moc"

@@ -1,5 +1,7 @@
 #include "UiTesting.h"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QPushButton>
@@ -18,9 +20,12 @@ void UseProgramLook() {
 }
 
 void UseOwnSettings() {
-    static QTemporaryDir dir;
-    if (!dir.isValid()) qFatal("no folder for the test's settings");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    // Removed by the handler, as the test program ends by std::quick_exit.
+    static QTemporaryDir* const dir = new QTemporaryDir;
+    if (!dir->isValid()) qFatal("no folder for the test's settings");
+    static const bool removedAtExit = std::at_quick_exit([] { dir->remove(); }) == 0;
+    if (!removedAtExit) qWarning("the test's settings folder stays");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir->path());
 }
 
 Window::Window() {

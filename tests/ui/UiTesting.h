@@ -1,11 +1,14 @@
 #pragma once
 // Helpers for driving the real window in tests.
 
+#include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 
+#include "ProcessExit.h"
 #include "Unit1.h"
 
 namespace liedtaster::ui::testing {
@@ -48,3 +51,15 @@ struct ModalSeen {
 ModalSeen CloseModalDuring(const std::function<void()>& action);
 
 }  // namespace liedtaster::ui::testing
+
+// A test program's main, as QTEST_MAIN's, ending as the program does
+// (ExitProcess) once the tests' objects and the application are gone.
+#define LIEDTASTER_TEST_MAIN(TestObject)                                     \
+    static int RunTestObject(int argc, char* argv[]) {                      \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();  \
+        QTEST_MAIN_SETUP()                                                  \
+        TestObject tc;                                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                                          \
+        return QTest::qExec(&tc, argc, argv);                               \
+    }                                                                       \
+    int main(int argc, char* argv[]) { liedtaster::ui::ExitProcess(RunTestObject(argc, argv)); }

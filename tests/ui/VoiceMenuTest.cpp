@@ -224,5 +224,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(VoiceMenuTest)
+LIEDTASTER_TEST_MAIN(VoiceMenuTest)
 #include "VoiceMenuTest.moc"

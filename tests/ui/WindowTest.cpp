@@ -491,5 +491,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowTest)
+LIEDTASTER_TEST_MAIN(WindowTest)
 #include "WindowTest.moc"

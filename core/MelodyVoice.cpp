@@ -63,6 +63,7 @@ constexpr double kVoiceLow = 52, kVoiceHigh = 84;
 // A chord: notes starting within a 32nd note of the first.
 struct Onset {
     std::uint32_t tick = 0;
+    std::uint32_t end = 0;   // the end of its longest note
     std::uint8_t key = 0;    // the top note
     std::uint8_t notes = 1;  // up to 255
 };
@@ -126,11 +127,12 @@ MelodyFeatures Describe(const std::vector<VoiceNote>& notes, std::int64_t divisi
     for (const VoiceNote& n : notes) {
         if (onsetTick >= 0 && (std::int64_t{n.start} - onsetTick) * 8 <= division) {
             onsets.back().key = std::max(onsets.back().key, n.key);
+            onsets.back().end = std::max(onsets.back().end, n.end);
             onsets.back().notes = static_cast<std::uint8_t>(std::min(255, onsets.back().notes + 1));
             continue;
         }
         onsetTick = n.start;
-        onsets.push_back({n.start, n.key, 1});
+        onsets.push_back({n.start, std::max(n.start, n.end), n.key, 1});
     }
     f.onsets = static_cast<int>(onsets.size());
     int chords = 0;
@@ -213,6 +215,26 @@ MelodyFeatures Describe(const std::vector<VoiceNote>& notes, std::int64_t divisi
         repeated += same ? 1 : 0;
     }
     if (compared > 0) f.barRepeats = static_cast<double>(repeated) / compared;
+
+    // Breathing: a phrase runs from one onset to the end of the last one
+    // before a rest of an eighth note or more (from an onset's end to the
+    // next onset); a sung line keeps most of its onsets in phrases of one
+    // to four bars. Rests of more than two bars: the time the voice, once
+    // begun, leaves out.
+    std::size_t phraseStart = 0, inPhrases = 0;
+    std::uint64_t longRests = 0;
+    for (std::size_t i = 0; i < onsets.size(); ++i) {
+        const std::int64_t rest =
+            i + 1 < onsets.size() ? std::int64_t{onsets[i + 1].tick} - std::int64_t{onsets[i].end} : 0;
+        if (rest > 2 * barTicks) longRests += static_cast<std::uint64_t>(rest);
+        if (i + 1 < onsets.size() && rest * 2 < division) continue;
+        const std::int64_t length = std::int64_t{onsets[i].end} - std::int64_t{onsets[phraseStart].tick};
+        if (length >= barTicks && length <= 4 * barTicks) inPhrases += i + 1 - phraseStart;
+        phraseStart = i + 1;
+    }
+    f.phrases = static_cast<double>(inPhrases) / static_cast<double>(onsets.size());
+    const std::int64_t span = std::int64_t{onsets.back().end} - std::int64_t{onsets.front().tick};
+    if (span > 0) f.longRests = static_cast<double>(longRests) / static_cast<double>(span);
     return f;
 }
 
@@ -271,19 +293,21 @@ private:
 // alone, within a sung register and about an octave, mostly by steps and
 // repeated keys, seldom in chords or sixteenths, and above the others.
 constexpr std::array<double, kMelodyTerms> kMelodyWeights = {
-    0.756,   // monophony
-    -0.313,  // outsideVoice
-    -0.047,  // range
-    -4.574,  // leaps
-    4.280,   // repeats, up to half the moves
-    -0.154,  // rhythmVariety
-    -0.035,  // barRepeats
-    5.083,   // presence: coverage, up to half the song
-    1.837,   // topLine
-    2.606,   // onsetShare, up to half the busiest voice's
-    5.352,   // velocity
-    -2.304,  // chords
-    -3.124,  // fast
+    0.857,   // monophony
+    -0.298,  // outsideVoice
+    -0.055,  // range
+    -4.249,  // leaps
+    4.131,   // repeats, up to half the moves
+    -0.359,  // rhythmVariety
+    0.148,   // barRepeats
+    4.500,   // presence: coverage, up to half the song
+    2.113,   // topLine
+    1.892,   // onsetShare, up to half the busiest voice's
+    5.380,   // velocity
+    -2.407,  // chords
+    -2.344,  // fast
+    2.282,   // phrases
+    -4.597,  // longRests
 };
 // A track named as the melody tips a close choice, never a clear one.
 constexpr double kNamedMelody = 1;
@@ -292,7 +316,8 @@ constexpr double kNamedMelody = 1;
 
 const std::array<const char*, kMelodyTerms> kMelodyTermNames = {
     "monophony", "outsideVoice", "range",    "leaps",      "repeats",  "rhythmVariety", "barRepeats",
-    "presence",  "topLine",      "onsetShare", "velocity", "chords",   "fast"};
+    "presence",  "topLine",      "onsetShare", "velocity", "chords",   "fast",          "phrases",
+    "longRests"};
 
 std::array<double, kMelodyTerms> MelodyTerms(const MelodyFeatures& f) {
     // Repeated keys count up to half the moves (accompaniment figures repeat
@@ -310,7 +335,9 @@ std::array<double, kMelodyTerms> MelodyTerms(const MelodyFeatures& f) {
             std::min(f.onsetShare, 0.5) / 0.5,
             f.velocity,
             f.chords,
-            f.fast};
+            f.fast,
+            f.phrases,
+            f.longRests};
 }
 
 MelodyChoice ChooseMelodyVoice(const std::vector<MelodyCandidate>& voices, int division, std::int64_t barTicks) {

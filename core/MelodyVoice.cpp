@@ -63,7 +63,6 @@ constexpr double kVoiceLow = 52, kVoiceHigh = 84;
 // A chord: notes starting within a 32nd note of the first.
 struct Onset {
     std::uint32_t tick = 0;
-    std::uint32_t end = 0;   // the end of its longest note
     std::uint8_t key = 0;    // the top note
     std::uint8_t notes = 1;  // up to 255
 };
@@ -121,19 +120,46 @@ MelodyFeatures Describe(const std::vector<VoiceNote>& notes, std::int64_t divisi
     for (const VoiceNote& n : notes) velocities += std::min<std::uint8_t>(n.velocity, 127);
     f.velocity = velocities / 127 / static_cast<double>(notes.size());
 
-    // Onsets and their top notes.
+    // Onsets and their top notes. Breathing: a phrase runs from an onset to
+    // the end of the last one before a rest of an eighth note or more (from
+    // the end of an onset's longest note to the next onset); a sung line
+    // keeps most of its onsets in phrases of one to four bars. Rests of more
+    // than two bars: the time the voice, once begun, leaves out.
     onsets.reserve(notes.size());
-    std::int64_t onsetTick = -1;
+    std::int64_t onsetTick = -1, onsetEnd = 0, phraseStart = 0;
+    std::size_t phraseOnsets = 0, inPhrases = 0;
+    std::uint64_t longRests = 0;
+    const auto endPhrase = [&] {
+        const std::int64_t length = onsetEnd - phraseStart;
+        if (length >= barTicks && length <= 4 * barTicks) inPhrases += phraseOnsets;
+        phraseOnsets = 0;
+    };
     for (const VoiceNote& n : notes) {
         if (onsetTick >= 0 && (std::int64_t{n.start} - onsetTick) * 8 <= division) {
             onsets.back().key = std::max(onsets.back().key, n.key);
-            onsets.back().end = std::max(onsets.back().end, n.end);
             onsets.back().notes = static_cast<std::uint8_t>(std::min(255, onsets.back().notes + 1));
+            onsetEnd = std::max<std::int64_t>(onsetEnd, n.end);
             continue;
         }
+        if (onsetTick < 0) {
+            phraseStart = n.start;
+        } else {
+            const std::int64_t rest = std::int64_t{n.start} - onsetEnd;
+            if (rest > 2 * barTicks) longRests += static_cast<std::uint64_t>(rest);
+            if (rest * 2 >= division) {
+                endPhrase();
+                phraseStart = n.start;
+            }
+        }
         onsetTick = n.start;
-        onsets.push_back({n.start, std::max(n.start, n.end), n.key, 1});
+        onsetEnd = std::max(n.start, n.end);
+        ++phraseOnsets;
+        onsets.push_back({n.start, n.key, 1});
     }
+    endPhrase();
+    f.phrases = static_cast<double>(inPhrases) / static_cast<double>(onsets.size());
+    if (const std::int64_t span = onsetEnd - std::int64_t{onsets.front().tick}; span > 0)
+        f.longRests = static_cast<double>(longRests) / static_cast<double>(span);
     f.onsets = static_cast<int>(onsets.size());
     int chords = 0;
     for (const Onset& o : onsets) chords += o.notes > 1 ? 1 : 0;
@@ -216,25 +242,6 @@ MelodyFeatures Describe(const std::vector<VoiceNote>& notes, std::int64_t divisi
     }
     if (compared > 0) f.barRepeats = static_cast<double>(repeated) / compared;
 
-    // Breathing: a phrase runs from one onset to the end of the last one
-    // before a rest of an eighth note or more (from an onset's end to the
-    // next onset); a sung line keeps most of its onsets in phrases of one
-    // to four bars. Rests of more than two bars: the time the voice, once
-    // begun, leaves out.
-    std::size_t phraseStart = 0, inPhrases = 0;
-    std::uint64_t longRests = 0;
-    for (std::size_t i = 0; i < onsets.size(); ++i) {
-        const std::int64_t rest =
-            i + 1 < onsets.size() ? std::int64_t{onsets[i + 1].tick} - std::int64_t{onsets[i].end} : 0;
-        if (rest > 2 * barTicks) longRests += static_cast<std::uint64_t>(rest);
-        if (i + 1 < onsets.size() && rest * 2 < division) continue;
-        const std::int64_t length = std::int64_t{onsets[i].end} - std::int64_t{onsets[phraseStart].tick};
-        if (length >= barTicks && length <= 4 * barTicks) inPhrases += i + 1 - phraseStart;
-        phraseStart = i + 1;
-    }
-    f.phrases = static_cast<double>(inPhrases) / static_cast<double>(onsets.size());
-    const std::int64_t span = std::int64_t{onsets.back().end} - std::int64_t{onsets.front().tick};
-    if (span > 0) f.longRests = static_cast<double>(longRests) / static_cast<double>(span);
     return f;
 }
 

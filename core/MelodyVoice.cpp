@@ -298,7 +298,9 @@ private:
 // neutral: the sung line is present through at least half of the song
 // with at least half the onsets of the busiest voice, played loud and
 // alone, within a sung register and about an octave, mostly by steps and
-// repeated keys, seldom in chords or sixteenths, and above the others.
+// repeated keys, seldom in chords or sixteenths, above the others, in
+// phrases of one to four bars, and seldom away for more than two bars
+// once it has begun.
 constexpr std::array<double, kMelodyTerms> kMelodyWeights = {
     0.857,   // monophony
     -0.298,  // outsideVoice

@@ -120,18 +120,46 @@ MelodyFeatures Describe(const std::vector<VoiceNote>& notes, std::int64_t divisi
     for (const VoiceNote& n : notes) velocities += std::min<std::uint8_t>(n.velocity, 127);
     f.velocity = velocities / 127 / static_cast<double>(notes.size());
 
-    // Onsets and their top notes.
+    // Onsets and their top notes. Breathing: a phrase runs from an onset to
+    // the end of the last one before a rest of an eighth note or more (from
+    // the end of an onset's longest note to the next onset); a sung line
+    // keeps most of its onsets in phrases of one to four bars. Rests of more
+    // than two bars: the time the voice, once begun, leaves out.
     onsets.reserve(notes.size());
-    std::int64_t onsetTick = -1;
+    std::int64_t onsetTick = -1, onsetEnd = 0, phraseStart = 0;
+    std::size_t phraseOnsets = 0, inPhrases = 0;
+    std::uint64_t longRests = 0;
+    const auto endPhrase = [&] {
+        const std::int64_t length = onsetEnd - phraseStart;
+        if (length >= barTicks && length <= 4 * barTicks) inPhrases += phraseOnsets;
+        phraseOnsets = 0;
+    };
     for (const VoiceNote& n : notes) {
         if (onsetTick >= 0 && (std::int64_t{n.start} - onsetTick) * 8 <= division) {
             onsets.back().key = std::max(onsets.back().key, n.key);
             onsets.back().notes = static_cast<std::uint8_t>(std::min(255, onsets.back().notes + 1));
+            onsetEnd = std::max<std::int64_t>(onsetEnd, n.end);
             continue;
         }
+        if (onsetTick < 0) {
+            phraseStart = n.start;
+        } else {
+            const std::int64_t rest = std::int64_t{n.start} - onsetEnd;
+            if (rest > 2 * barTicks) longRests += static_cast<std::uint64_t>(rest);
+            if (rest * 2 >= division) {
+                endPhrase();
+                phraseStart = n.start;
+            }
+        }
         onsetTick = n.start;
+        onsetEnd = std::max(n.start, n.end);
+        ++phraseOnsets;
         onsets.push_back({n.start, n.key, 1});
     }
+    endPhrase();
+    f.phrases = static_cast<double>(inPhrases) / static_cast<double>(onsets.size());
+    if (const std::int64_t span = onsetEnd - std::int64_t{onsets.front().tick}; span > 0)
+        f.longRests = static_cast<double>(longRests) / static_cast<double>(span);
     f.onsets = static_cast<int>(onsets.size());
     int chords = 0;
     for (const Onset& o : onsets) chords += o.notes > 1 ? 1 : 0;
@@ -213,6 +241,7 @@ MelodyFeatures Describe(const std::vector<VoiceNote>& notes, std::int64_t divisi
         repeated += same ? 1 : 0;
     }
     if (compared > 0) f.barRepeats = static_cast<double>(repeated) / compared;
+
     return f;
 }
 
@@ -269,21 +298,25 @@ private:
 // neutral: the sung line is present through at least half of the song
 // with at least half the onsets of the busiest voice, played loud and
 // alone, within a sung register and about an octave, mostly by steps and
-// repeated keys, seldom in chords or sixteenths, and above the others.
+// repeated keys, seldom in chords or sixteenths, above the others, in
+// phrases of one to four bars, and seldom away for more than two bars
+// once it has begun.
 constexpr std::array<double, kMelodyTerms> kMelodyWeights = {
-    0.756,   // monophony
-    -0.313,  // outsideVoice
-    -0.047,  // range
-    -4.574,  // leaps
-    4.280,   // repeats, up to half the moves
-    -0.154,  // rhythmVariety
-    -0.035,  // barRepeats
-    5.083,   // presence: coverage, up to half the song
-    1.837,   // topLine
-    2.606,   // onsetShare, up to half the busiest voice's
-    5.352,   // velocity
-    -2.304,  // chords
-    -3.124,  // fast
+    0.857,   // monophony
+    -0.298,  // outsideVoice
+    -0.055,  // range
+    -4.249,  // leaps
+    4.131,   // repeats, up to half the moves
+    -0.359,  // rhythmVariety
+    0.148,   // barRepeats
+    4.500,   // presence: coverage, up to half the song
+    2.113,   // topLine
+    1.892,   // onsetShare, up to half the busiest voice's
+    5.380,   // velocity
+    -2.407,  // chords
+    -2.344,  // fast
+    2.282,   // phrases
+    -4.597,  // longRests
 };
 // A track named as the melody tips a close choice, never a clear one.
 constexpr double kNamedMelody = 1;
@@ -292,7 +325,8 @@ constexpr double kNamedMelody = 1;
 
 const std::array<const char*, kMelodyTerms> kMelodyTermNames = {
     "monophony", "outsideVoice", "range",    "leaps",      "repeats",  "rhythmVariety", "barRepeats",
-    "presence",  "topLine",      "onsetShare", "velocity", "chords",   "fast"};
+    "presence",  "topLine",      "onsetShare", "velocity", "chords",   "fast",          "phrases",
+    "longRests"};
 
 std::array<double, kMelodyTerms> MelodyTerms(const MelodyFeatures& f) {
     // Repeated keys count up to half the moves (accompaniment figures repeat
@@ -310,7 +344,9 @@ std::array<double, kMelodyTerms> MelodyTerms(const MelodyFeatures& f) {
             std::min(f.onsetShare, 0.5) / 0.5,
             f.velocity,
             f.chords,
-            f.fast};
+            f.fast,
+            f.phrases,
+            f.longRests};
 }
 
 MelodyChoice ChooseMelodyVoice(const std::vector<MelodyCandidate>& voices, int division, std::int64_t barTicks) {

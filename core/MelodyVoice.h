@@ -54,12 +54,14 @@ struct MelodyFeatures {
     double velocity = 0;        // of its notes, on average, 0 to 1
     double chords = 0;          // share of onsets of more than one note
     double fast = 0;            // share of moves from one onset to the next after a sixteenth note or less
+    double phrases = 0;         // share of onsets in phrases of one to four bars, between rests of an eighth or more
+    double longRests = 0;       // share of the time from its first onset to its last in rests of more than two bars
 };
 
 // The score's terms: the features as the score counts them (some capped),
 // one weight each (kMelodyWeights in MelodyVoice.cpp); the fitting tool
 // (bench/MelodyFit.cpp) reads them as melody_accuracy --features writes them.
-constexpr std::size_t kMelodyTerms = 13;
+constexpr std::size_t kMelodyTerms = 15;
 extern const std::array<const char*, kMelodyTerms> kMelodyTermNames;
 std::array<double, kMelodyTerms> MelodyTerms(const MelodyFeatures& f);
 

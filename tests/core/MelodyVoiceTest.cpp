@@ -22,8 +22,9 @@ namespace {
 constexpr std::uint32_t kEighth = 240, kBar = 1920;
 
 // A tune of eight bars in quarters, with a dotted quarter, an eighth and a
-// half note closing each half; played twice, sixteen bars, 60 notes.
-Track& AddTune(Track& t, int channel = 0, std::uint32_t from = 0) {
+// half note closing each half; played twice, sixteen bars, 60 notes. Held
+// through, or with the last note of every two bars shorter by a breath.
+Track& AddTune(Track& t, int channel = 0, std::uint32_t from = 0, std::uint32_t breath = 0) {
     struct Note {
         std::uint32_t start, length;  // eighths
         int key;
@@ -35,12 +36,16 @@ Track& AddTune(Track& t, int channel = 0, std::uint32_t from = 0) {
     for (std::uint32_t time = 0; time < 2; ++time)
         for (std::uint32_t half = 0; half < 2; ++half) {
             const std::uint32_t at = from + (time * 2 + half) * 4 * kBar;
+            const auto add = [&](const Note& n) {
+                const bool endsTwoBars = (n.start + n.length) % 16 == 0;
+                t.Note(at + n.start * kEighth, n.length * kEighth - (endsTwoBars ? breath : 0), n.key, channel);
+            };
             for (const Note& n : kHalf) {
                 if (half == 1 && n.start >= 24) break;
-                t.Note(at + n.start * kEighth, n.length * kEighth, n.key, channel);
+                add(n);
             }
             if (half == 1)
-                for (const Note& n : kClose) t.Note(at + n.start * kEighth, n.length * kEighth, n.key, channel);
+                for (const Note& n : kClose) add(n);
         }
     return t;
 }
@@ -142,6 +147,25 @@ TEST(MelodyVoice, TheSungLineBeatsAFigureAboveIt) {
         }
         EXPECT_EQ(Chosen(Smf(1, 480, {figure, tune})), std::make_pair(1, 1)) << c.name;
         EXPECT_EQ(Chosen(Smf(1, 480, {tune, figure})), std::make_pair(0, 1)) << c.name;
+    }
+}
+
+TEST(MelodyVoice, ALineThatBreathesBeatsOnePlayedThrough) {
+    // The same tune twice, in the same register and rhythm: held through
+    // in the first track, with a breath of an eighth note every two bars in
+    // the second. Only the phrases tell them apart (equal scores would go
+    // to the first); a breath of a sixteenth is no rest.
+    struct Case {
+        const char* name;
+        std::uint32_t breath;
+        int track;
+    };
+    const Case cases[] = {{"an eighth", kEighth, 1}, {"a sixteenth", kEighth / 2, 0}};
+    for (const auto& c : cases) {
+        Track through, breathing;
+        AddTune(through, 0);
+        AddTune(breathing, 1, 0, c.breath);
+        EXPECT_EQ(Chosen(Smf(1, 480, {through, breathing})).first, c.track) << c.name;
     }
 }
 
@@ -314,6 +338,42 @@ TEST(MelodyVoice, FeaturesOfSimpleLines) {
     EXPECT_DOUBLE_EQ(c.outsideVoice, 52 - (40.0 + 45) / 2);
     EXPECT_DOUBLE_EQ(c.chords, 1.0);
     EXPECT_EQ(choice.voice, 0u);
+}
+
+TEST(MelodyVoice, PhrasesAndLongRests) {
+    // Quarter notes, some shortened or left out: a phrase runs up to a rest
+    // of an eighth note or more, and counts if it lasts one to four bars;
+    // rests of more than two bars count in full against the time from the
+    // first onset to the last one's end.
+    struct Case {
+        const char* name;
+        std::uint32_t bars;    // of quarter notes
+        std::uint32_t rest;    // ticks cut from the last quarter of every phrase
+        std::uint32_t phrase;  // quarters a phrase
+        std::uint32_t gap;     // bars left out after the first phrase
+        double phrases, longRests;
+    };
+    const Case cases[] = {
+        {"three bars held through: one phrase", 3, 0, 12, 0, 1, 0},
+        {"six bars held through: too long", 6, 0, 24, 0, 0, 0},
+        {"two-bar phrases, an eighth's breath", 6, kEighth, 8, 0, 1, 0},
+        {"a sixteenth is no breath", 6, kEighth / 2, 8, 0, 0, 0},
+        {"half-bar phrases: too short", 4, kEighth, 2, 0, 0, 0},
+        {"a rest of three bars in seven", 4, 0, 8, 3, 1, 3.0 / 7},
+        {"a rest of two bars counts for nothing", 4, 0, 8, 2, 1, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<VoiceNote> line;
+        const std::uint32_t quarters = c.bars * 4;
+        for (std::uint32_t i = 0; i < quarters; ++i) {
+            const std::uint32_t start = i * 480 + (i >= c.phrase ? c.gap * kBar : 0);
+            const bool last = (i + 1) % c.phrase == 0 && i + 1 < quarters;
+            line.push_back({start, start + 480 - (last ? c.rest : 0), static_cast<std::uint8_t>(60 + i % 5)});
+        }
+        const MelodyChoice choice = ChooseMelodyVoice({Line(line), Line({{0, 480, 40}})}, 480, 1920);
+        EXPECT_DOUBLE_EQ(choice.features[0].phrases, c.phrases) << c.name;
+        EXPECT_DOUBLE_EQ(choice.features[0].longRests, c.longRests) << c.name;
+    }
 }
 
 TEST(MelodyVoice, NotesArePairedKeyByKey) {

@@ -375,10 +375,18 @@ bool EndsWithKar(std::u16string_view name) {
 
 bool StartsWithAt(std::string_view bytes) { return !bytes.empty() && bytes[0] == '@'; }
 
+// A text marking a line: starting with "/" or "\\", or holding a CR or LF.
+bool MarksLine(std::string_view bytes) {
+    return !bytes.empty() && (bytes[0] == '/' || bytes[0] == '\\' || bytes.find_first_of("\r\n") != bytes.npos);
+}
+
 // The lyric events the song's syllables come from, in file order: lyric
 // events (FF 05) when the file has any, else, in a karaoke file only, text
 // events (FF 01); always from one track, the one with the most of them.
-// Header texts ("@...") and empty texts are left out.
+// Header texts ("@...") and empty texts are left out. A karaoke file whose
+// lyric events mark no line but whose text events do, at least half as
+// many, takes the text events: its lyrics with their lines are there, the
+// lyric events a copy without them (a few comments are no such lyrics).
 std::vector<const TextEvent*> ChooseLyrics(const MidiFacts& f, std::u16string_view fileName) {
     const auto pick = [&](std::uint8_t type) {
         std::map<int, int> perTrack;
@@ -394,13 +402,18 @@ std::vector<const TextEvent*> ChooseLyrics(const MidiFacts& f, std::u16string_vi
                 chosen.push_back(&t);
         return chosen;
     };
+    const auto marked = [](const std::vector<const TextEvent*>& events) {
+        return std::any_of(events.begin(), events.end(), [](const TextEvent* t) { return MarksLine(t->bytes); });
+    };
     auto lyrics = pick(0x05);
-    if (!lyrics.empty()) return lyrics;
+    if (!lyrics.empty() && marked(lyrics)) return lyrics;
     bool karaoke = EndsWithKar(fileName);
     for (const auto& t : f.texts)
         karaoke = karaoke || ((t.type == 0x01 || t.type == 0x05) && StartsWithAt(t.bytes));
-    if (!karaoke) return {};
-    return pick(0x01);
+    if (!karaoke) return lyrics;
+    auto texts = pick(0x01);
+    if (lyrics.empty() || (marked(texts) && 2 * texts.size() >= lyrics.size())) return texts;
+    return lyrics;
 }
 
 // One lyric event as the song text uses it.

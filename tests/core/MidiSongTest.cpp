@@ -239,6 +239,38 @@ TEST(MidiSong, LineMarksFromLyrics) {
     EXPECT_EQ(Body(Convert(Smf(0, 480, {letters}))), ": 0 4 0 wod\n- 8\n: 8 4 2 x\n");
 }
 
+TEST(MidiSong, LineBreaksInsideAWordMoveToItsEnd) {
+    // Words end with a space, the lines' last syllables too; a CR given
+    // before a line's last syllable, on its tick, splits the word: the break
+    // goes after it. Where lines end without a space (or words start with
+    // one), a break between two syllables is a word's end and stays.
+    struct Case {
+        const char* name;
+        std::vector<const char*> syllables;  // one a note, the CR on the tick of the one after it
+        std::string body;
+    };
+    const Case cases[] = {
+        {"split word", {"Ein ", "Lie", "\r", "der ", "und ", "Tan", "ze ", "\r", "mehr "},
+         ": 0 2 0 Ein \n: 2 2 1 Lie\n: 4 2 2 der \n- 6\n: 6 2 3 und \n: 8 2 4 Tan\n: 10 2 5 ze \n- 12\n"
+         ": 12 2 6 mehr \n"},
+        {"lines ending without a space", {"Ein ", "Lie", "\r", "der ", "und ", "Tan", "ze", "\r", "mehr "},
+         ": 0 2 0 Ein \n: 2 2 1 Lie\n- 4\n: 4 2 2 der \n: 6 2 3 und \n: 8 2 4 Tan\n: 10 2 5 ze\n- 12\n"
+         ": 12 2 6 mehr \n"},
+        {"words starting with a space", {"Ein", " Lie", "\r", "der", " und", " Tan", "ze ", "\r", "mehr"},
+         ": 0 2 0 Ein\n: 2 2 1  Lie\n- 4\n: 4 2 2 der\n: 6 2 3  und\n: 8 2 4  Tan\n: 10 2 5 ze \n- 12\n"
+         ": 12 2 6 mehr\n"},
+    };
+    for (const auto& c : cases) {
+        Track t = Steps(7);
+        std::uint32_t tick = 0;
+        for (const char* s : c.syllables) {
+            t.Lyric(tick, s);
+            if (std::string(s) != "\r") tick += 240;
+        }
+        EXPECT_EQ(Body(Convert(Smf(0, 480, {t}))), c.body) << c.name;
+    }
+}
+
 TEST(MidiSong, SyllablesFindTheirNotes) {
     Track t;
     t.Note(0, 480, 60).Note(480, 480, 62).Note(960, 480, 64);

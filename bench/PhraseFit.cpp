@@ -110,6 +110,50 @@ std::vector<File> Load(const std::vector<fs::path>& folders) {
     return files;
 }
 
+// Melodies written out with the lines they should get: the finder's design
+// cases (tests/core/MidiPhrasesTest.cpp), learned beside every fold's files
+// and never judged. An even run of equal notes in lines of two bars, motifs
+// of four joined in pairs, phrases parted by rests, a long one split in
+// whole bars. Sixteenths (division 4).
+std::vector<File> Designs(int copies) {
+    std::vector<File> designs;
+    const auto run = [](File& f, int count, std::int64_t interval, std::int64_t& now) {
+        for (int i = 0; i < count; ++i, now += interval) f.notes.push_back({now, now + interval, 60 + i % 5});
+    };
+    struct Even {
+        int numerator, power, interval, notes, lineNotes;
+    };
+    for (const Even e : {Even{4, 2, 2, 96, 16}, Even{4, 2, 4, 96, 8}, Even{3, 2, 4, 90, 6}, Even{6, 3, 2, 96, 12}}) {
+        File f;
+        f.name = "design: even run";
+        f.meters.push_back({0, e.numerator, e.power});
+        std::int64_t now = 0;
+        run(f, e.notes, e.interval, now);
+        for (int at = e.lineNotes; at < e.notes; at += e.lineNotes) f.starts.insert(static_cast<std::size_t>(at));
+        designs.push_back(f);
+    }
+    for (const std::vector<int>& phrases : std::vector<std::vector<int>>{{4, 4, 4, 4}, {8, 24, 6}, {7, 10, 9, 6}}) {
+        File f;
+        f.name = "design: phrases";
+        std::int64_t now = 0;
+        for (const int n : phrases) {
+            if (!f.notes.empty()) f.starts.insert(f.notes.size());
+            run(f, n, 2, now);
+            now += 4;
+        }
+        if (phrases[0] == 4) f.starts = {8};
+        if (phrases[1] == 24) f.starts = {8, 24, 32};
+        designs.push_back(f);
+    }
+    std::vector<File> out;
+    for (int c = 0; c < copies; ++c)
+        for (File f : designs) {
+            f.terms = BoundaryTerms(f.notes, kDivision, f.meters);
+            out.push_back(std::move(f));
+        }
+    return out;
+}
+
 struct Count {
     std::size_t truth = 0, found = 0, right = 0;
     std::size_t near = 0;  // right within a note: exact matches first, then one note either side, one to one
@@ -195,6 +239,8 @@ std::vector<std::size_t> Reachable(const File& f) {
 }
 
 int gEpochs = 20;
+double gMargin = 50, gMiss = 100, gNear = 0.5;
+int gDesigns = 30;
 
 // An averaged structured perceptron: each file's lines found with the
 // weights so far; where they differ from the true lines, the weights move
@@ -215,7 +261,17 @@ PhraseModel Fit(const std::vector<const File*>& files) {
             std::swap(truths[i - 1], truths[(order >> 8) % i]);
         }
         for (const auto& [f, truth] : truths) {
-            const auto found = FindLineStarts(f->notes, kDivision, f->meters, ModelOf(w));
+            // Cost-augmented: a wrong start is worth gMargin more, a true one missed gMargin.
+            std::vector<double> bonus;
+            if (gMargin > 0 || gMiss > 0) {
+                bonus.assign(f->notes.size(), gMargin);
+                for (const std::size_t s : f->starts) {
+                    if (s > 0) bonus[s - 1] = std::min(bonus[s - 1], gMargin * gNear);
+                    if (s + 1 < bonus.size()) bonus[s + 1] = std::min(bonus[s + 1], gMargin * gNear);
+                }
+                for (const std::size_t s : f->starts) bonus[s] = -gMiss;
+            }
+            const auto found = FindLineStarts(f->notes, kDivision, f->meters, ModelOf(w), bonus);
             Weights phi{};
             if (FeaturesOf(*f, found, phi))
                 for (std::size_t k = 0; k < kWeights; ++k) w[k] += truth[k] - phi[k];
@@ -257,6 +313,10 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--folds" && i + 1 < argc) folds = std::atoi(argv[++i]);
         else if (a == "--epochs" && i + 1 < argc) gEpochs = std::atoi(argv[++i]);
+        else if (a == "--margin" && i + 1 < argc) gMargin = std::atof(argv[++i]);
+        else if (a == "--miss" && i + 1 < argc) gMiss = std::atof(argv[++i]);
+        else if (a == "--near" && i + 1 < argc) gNear = std::atof(argv[++i]);
+        else if (a == "--designs" && i + 1 < argc) gDesigns = std::atoi(argv[++i]);
         else if (a == "-v") verbose = true;
         else if (a == "--show" && i + 1 < argc) show = argv[++i];
         else folders.emplace_back(a);
@@ -266,6 +326,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<File> files = Load(folders);
+    const std::vector<File> designs = Designs(gDesigns);
     if (files.empty()) return 1;
     const std::size_t n = files.size();
     const std::size_t foldCount = folds <= 0 ? n : std::min<std::size_t>(n, static_cast<std::size_t>(folds));
@@ -274,6 +335,7 @@ int main(int argc, char** argv) {
         std::vector<const File*> train;
         for (std::size_t i = 0; i < n; ++i)
             if (i % foldCount != fold && !files[i].starts.empty()) train.push_back(&files[i]);
+        for (const File& d : designs) train.push_back(&d);
         const PhraseModel model = Fit(train);
         for (std::size_t i = fold; i < n; i += foldCount) {
             const Count c = Judge(files[i], model);
@@ -295,8 +357,16 @@ int main(int argc, char** argv) {
     std::vector<const File*> all;
     for (const auto& f : files)
         if (!f.starts.empty()) all.push_back(&f);
+    const std::size_t judged = all.size();
+    for (const File& d : designs) all.push_back(&d);
     const PhraseModel model = Fit(all);
-    std::printf("fitted on all files: F1 %.3f\n", F1On(all, model));
+    std::printf("fitted on all files: F1 %.3f\n",
+                F1On(std::vector<const File*>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(judged)), model));
+    for (std::size_t i = judged; i < all.size(); ++i) {
+        const auto found = FindLineStarts(all[i]->notes, kDivision, all[i]->meters, model);
+        const std::vector<std::size_t> want(all[i]->starts.begin(), all[i]->starts.end());
+        if (found != want) std::printf("  %s (%zu notes): other lines\n", all[i]->name.c_str(), all[i]->notes.size());
+    }
     Print(model);
     // A file's notes with their true and found line starts and the
     // evidence for each (the model fitted on all files).

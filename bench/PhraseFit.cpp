@@ -4,17 +4,23 @@
 // voice's notes (in sixteenths, as its UltraStar text has them) and the
 // notes that start a line. The weights are learned by an averaged
 // structured perceptron on the other files of a fold: the lines the
-// programme finds with the weights so far against the true ones, the
-// weights moved by the difference of their features. The lines found on
+// programme finds with the weights so far (with a margin: a wrong start
+// worth more, a true one less) against the true ones, the weights moved by
+// the difference of their features; the finder's design melodies
+// (Designs) are learned beside every fold's files. The lines found on
 // the files left out are counted against theirs. Prints precision, recall
 // and F1 over the files left out (counted together), the same with a start
 // a note away from a true one counted right (each true start matched once,
 // exact matches first), and the model fitted on all files as the code
 // writes it.
 //
-//   phrase_fit [--folds N] [--epochs N] [-v] [--show NAME] FOLDER...
+//   phrase_fit [--folds N] [--epochs N] [--margin X] [--miss X] [--near X] [--designs N] [-v]
+//              [--show NAME] FOLDER...
 //   --folds: files dealt into N folds in name order (default 0: a file a fold);
-//   --epochs: passes of the perceptron over the files (default 20); -v: a line per file;
+//   --epochs: passes of the perceptron over the files (default 20);
+//   --margin, --miss, --near: while learning, a start the truth lacks counts X more (default 50),
+//     a true start X less (100), one a note from a true start margin x X more (0.5);
+//   --designs: copies of the design melodies learned (default 30); -v: a line per file;
 //   --show NAME: that file's notes with their true and found line starts.
 
 #include <algorithm>
@@ -132,17 +138,21 @@ std::vector<File> Designs(int copies) {
         for (int at = e.lineNotes; at < e.notes; at += e.lineNotes) f.starts.insert(static_cast<std::size_t>(at));
         designs.push_back(f);
     }
-    for (const std::vector<int>& phrases : std::vector<std::vector<int>>{{4, 4, 4, 4}, {8, 24, 6}, {7, 10, 9, 6}}) {
+    // Phrases of eighths, a quarter rest after each, and their lines.
+    struct Phrases {
+        std::vector<int> notes;
+        std::set<std::size_t> starts;
+    };
+    for (const Phrases& p : {Phrases{{4, 4, 4, 4}, {8}}, Phrases{{8, 24, 6}, {8, 24, 32}},
+                             Phrases{{7, 10, 9, 6}, {7, 17, 26}}}) {
         File f;
         f.name = "design: phrases";
         std::int64_t now = 0;
-        for (const int n : phrases) {
-            if (!f.notes.empty()) f.starts.insert(f.notes.size());
+        for (const int n : p.notes) {
             run(f, n, 2, now);
             now += 4;
         }
-        if (phrases[0] == 4) f.starts = {8};
-        if (phrases[1] == 24) f.starts = {8, 24, 32};
+        f.starts = p.starts;
         designs.push_back(f);
     }
     std::vector<File> out;
@@ -322,7 +332,9 @@ int main(int argc, char** argv) {
         else folders.emplace_back(a);
     }
     if (folders.empty()) {
-        std::fprintf(stderr, "usage: phrase_fit [--folds N] [--epochs N] [-v] [--show NAME] FOLDER...\n");
+        std::fprintf(stderr,
+                     "usage: phrase_fit [--folds N] [--epochs N] [--margin X] [--miss X] [--near X] [--designs N] "
+                     "[-v] [--show NAME] FOLDER...\n");
         return 2;
     }
     const std::vector<File> files = Load(folders);

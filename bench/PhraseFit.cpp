@@ -4,17 +4,23 @@
 // voice's notes (in sixteenths, as its UltraStar text has them) and the
 // notes that start a line. The weights are learned by an averaged
 // structured perceptron on the other files of a fold: the lines the
-// programme finds with the weights so far against the true ones, the
-// weights moved by the difference of their features. The lines found on
+// programme finds with the weights so far (with a margin: a wrong start
+// worth more, a true one less) against the true ones, the weights moved by
+// the difference of their features; the finder's design melodies
+// (Designs) are learned beside every fold's files. The lines found on
 // the files left out are counted against theirs. Prints precision, recall
 // and F1 over the files left out (counted together), the same with a start
 // a note away from a true one counted right (each true start matched once,
 // exact matches first), and the model fitted on all files as the code
 // writes it.
 //
-//   phrase_fit [--folds N] [--epochs N] [-v] [--show NAME] FOLDER...
+//   phrase_fit [--folds N] [--epochs N] [--margin X] [--miss X] [--near X] [--designs N] [-v]
+//              [--show NAME] FOLDER...
 //   --folds: files dealt into N folds in name order (default 0: a file a fold);
-//   --epochs: passes of the perceptron over the files (default 20); -v: a line per file;
+//   --epochs: passes of the perceptron over the files (default 20);
+//   --margin, --miss, --near: while learning, a start the truth lacks counts X more (default 50),
+//     a true start X less (100), one a note from a true start margin x X more (0.5);
+//   --designs: copies of the design melodies learned (default 30); -v: a line per file;
 //   --show NAME: that file's notes with their true and found line starts.
 
 #include <algorithm>
@@ -110,6 +116,54 @@ std::vector<File> Load(const std::vector<fs::path>& folders) {
     return files;
 }
 
+// Melodies written out with the lines they should get: the finder's design
+// cases (tests/core/MidiPhrasesTest.cpp), learned beside every fold's files
+// and never judged. An even run of equal notes in lines of two bars, motifs
+// of four joined in pairs, phrases parted by rests, a long one split in
+// whole bars. Sixteenths (division 4).
+std::vector<File> Designs(int copies) {
+    std::vector<File> designs;
+    const auto run = [](File& f, int count, std::int64_t interval, std::int64_t& now) {
+        for (int i = 0; i < count; ++i, now += interval) f.notes.push_back({now, now + interval, 60 + i % 5});
+    };
+    struct Even {
+        int numerator, power, interval, notes, lineNotes;
+    };
+    for (const Even e : {Even{4, 2, 2, 96, 16}, Even{4, 2, 4, 96, 8}, Even{3, 2, 4, 90, 6}, Even{6, 3, 2, 96, 12}}) {
+        File f;
+        f.name = "design: even run";
+        f.meters.push_back({0, e.numerator, e.power});
+        std::int64_t now = 0;
+        run(f, e.notes, e.interval, now);
+        for (int at = e.lineNotes; at < e.notes; at += e.lineNotes) f.starts.insert(static_cast<std::size_t>(at));
+        designs.push_back(f);
+    }
+    // Phrases of eighths, a quarter rest after each, and their lines.
+    struct Phrases {
+        std::vector<int> notes;
+        std::set<std::size_t> starts;
+    };
+    for (const Phrases& p : {Phrases{{4, 4, 4, 4}, {8}}, Phrases{{8, 24, 6}, {8, 24, 32}},
+                             Phrases{{7, 10, 9, 6}, {7, 17, 26}}}) {
+        File f;
+        f.name = "design: phrases";
+        std::int64_t now = 0;
+        for (const int n : p.notes) {
+            run(f, n, 2, now);
+            now += 4;
+        }
+        f.starts = p.starts;
+        designs.push_back(f);
+    }
+    std::vector<File> out;
+    for (int c = 0; c < copies; ++c)
+        for (File f : designs) {
+            f.terms = BoundaryTerms(f.notes, kDivision, f.meters);
+            out.push_back(std::move(f));
+        }
+    return out;
+}
+
 struct Count {
     std::size_t truth = 0, found = 0, right = 0;
     std::size_t near = 0;  // right within a note: exact matches first, then one note either side, one to one
@@ -195,6 +249,8 @@ std::vector<std::size_t> Reachable(const File& f) {
 }
 
 int gEpochs = 20;
+double gMargin = 50, gMiss = 100, gNear = 0.5;
+int gDesigns = 30;
 
 // An averaged structured perceptron: each file's lines found with the
 // weights so far; where they differ from the true lines, the weights move
@@ -215,7 +271,17 @@ PhraseModel Fit(const std::vector<const File*>& files) {
             std::swap(truths[i - 1], truths[(order >> 8) % i]);
         }
         for (const auto& [f, truth] : truths) {
-            const auto found = FindLineStarts(f->notes, kDivision, f->meters, ModelOf(w));
+            // Cost-augmented: a wrong start is worth gMargin more, a true one missed gMargin.
+            std::vector<double> bonus;
+            if (gMargin > 0 || gMiss > 0) {
+                bonus.assign(f->notes.size(), gMargin);
+                for (const std::size_t s : f->starts) {
+                    if (s > 0) bonus[s - 1] = std::min(bonus[s - 1], gMargin * gNear);
+                    if (s + 1 < bonus.size()) bonus[s + 1] = std::min(bonus[s + 1], gMargin * gNear);
+                }
+                for (const std::size_t s : f->starts) bonus[s] = -gMiss;
+            }
+            const auto found = FindLineStarts(f->notes, kDivision, f->meters, ModelOf(w), bonus);
             Weights phi{};
             if (FeaturesOf(*f, found, phi))
                 for (std::size_t k = 0; k < kWeights; ++k) w[k] += truth[k] - phi[k];
@@ -257,15 +323,22 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--folds" && i + 1 < argc) folds = std::atoi(argv[++i]);
         else if (a == "--epochs" && i + 1 < argc) gEpochs = std::atoi(argv[++i]);
+        else if (a == "--margin" && i + 1 < argc) gMargin = std::atof(argv[++i]);
+        else if (a == "--miss" && i + 1 < argc) gMiss = std::atof(argv[++i]);
+        else if (a == "--near" && i + 1 < argc) gNear = std::atof(argv[++i]);
+        else if (a == "--designs" && i + 1 < argc) gDesigns = std::atoi(argv[++i]);
         else if (a == "-v") verbose = true;
         else if (a == "--show" && i + 1 < argc) show = argv[++i];
         else folders.emplace_back(a);
     }
     if (folders.empty()) {
-        std::fprintf(stderr, "usage: phrase_fit [--folds N] [--epochs N] [-v] [--show NAME] FOLDER...\n");
+        std::fprintf(stderr,
+                     "usage: phrase_fit [--folds N] [--epochs N] [--margin X] [--miss X] [--near X] [--designs N] "
+                     "[-v] [--show NAME] FOLDER...\n");
         return 2;
     }
     const std::vector<File> files = Load(folders);
+    const std::vector<File> designs = Designs(gDesigns);
     if (files.empty()) return 1;
     const std::size_t n = files.size();
     const std::size_t foldCount = folds <= 0 ? n : std::min<std::size_t>(n, static_cast<std::size_t>(folds));
@@ -274,6 +347,7 @@ int main(int argc, char** argv) {
         std::vector<const File*> train;
         for (std::size_t i = 0; i < n; ++i)
             if (i % foldCount != fold && !files[i].starts.empty()) train.push_back(&files[i]);
+        for (const File& d : designs) train.push_back(&d);
         const PhraseModel model = Fit(train);
         for (std::size_t i = fold; i < n; i += foldCount) {
             const Count c = Judge(files[i], model);
@@ -295,8 +369,16 @@ int main(int argc, char** argv) {
     std::vector<const File*> all;
     for (const auto& f : files)
         if (!f.starts.empty()) all.push_back(&f);
+    const std::size_t judged = all.size();
+    for (const File& d : designs) all.push_back(&d);
     const PhraseModel model = Fit(all);
-    std::printf("fitted on all files: F1 %.3f\n", F1On(all, model));
+    std::printf("fitted on all files: F1 %.3f\n",
+                F1On(std::vector<const File*>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(judged)), model));
+    for (std::size_t i = judged; i < all.size(); ++i) {
+        const auto found = FindLineStarts(all[i]->notes, kDivision, all[i]->meters, model);
+        const std::vector<std::size_t> want(all[i]->starts.begin(), all[i]->starts.end());
+        if (found != want) std::printf("  %s (%zu notes): other lines\n", all[i]->name.c_str(), all[i]->notes.size());
+    }
     Print(model);
     // A file's notes with their true and found line starts and the
     // evidence for each (the model fitted on all files).

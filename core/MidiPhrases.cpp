@@ -21,16 +21,16 @@ namespace liedtaster {
 const PhraseModel kPhraseModel = {
     // bias, gap, rest, heldBefore, ownInterval, gapPeak, onBar, onHalf,
     // onBeat, leap, pickup, restEighth, longRest (TermsOf)
-    {-63.714, 8.751, 142.426, -31.058, 6.067, 63.330, -17.560, -29.649, 13.449, 46.960, 10.116, -37.457, -82.221},
+    {-157.442, 86.415, 63.202, 29.197, -24.225, 34.882, 14.937, -27.933, -12.114, 69.491, -55.059, 99.409, -54.967},
     0,
     // lines of under 3/4 bar, 1, 1 1/2, 2, 3, 4, 6 and more bars (BarBin)
-    {-62.643, -17.221, 1.660, 21.473, 11.523, 15.681, -8.537, -25.650},
+    {-74.697, -61.615, -15.799, 37.864, -46.263, 13.226, -7.474, -2.684},
     // lines of 3, 4, 5, 6, 7-8, 9-10, 11-12, 13-15, 16-19, 20-25, 26-32 notes (NoteBin)
-    {-98.444, -54.827, -20.713, -23.941, 23.634, 36.434, 38.036, 36.086, 38.291, -26.207, -12.063},
+    {-99.442, -113.266, -33.397, -5.581, 28.245, 20.127, 25.141, 7.774, 42.557, -18.110, -11.492},
     1,
     1,
-    16.71,    // whole bars
-    -16.93};  // whole half bars only
+    46.87,   // whole bars
+    -1.21};  // whole half bars only
 
 const std::array<const char*, kBoundaryTerms> kBoundaryTermNames = {
     "bias",   "gap",    "rest", "heldBefore", "ownInterval", "gapPeak", "onBar",
@@ -453,13 +453,15 @@ private:
 
 // FindLineStarts of notes already mended.
 std::vector<std::size_t> LineStartsOfMended(const std::vector<PhraseNote>& notes, std::int64_t division,
-                                            const std::vector<PhraseMeter>& meters, const PhraseModel& model) {
+                                            const std::vector<PhraseMeter>& meters, const PhraseModel& model,
+                                            const std::vector<double>& bonus) {
     if (notes.size() < 2 * kMinLineNotes) return {};  // no two lines of readable length
     division = std::clamp<std::int64_t>(division, 1, 0x7FFF);  // a file's division has 15 bits
     LineSearch search(model, notes.size());
+    const bool withBonus = bonus.size() == notes.size();
     TermsOf(notes, division, meters,
             [&](std::size_t z, std::int64_t tick, const Metre::Place& p, const std::array<double, kBoundaryTerms>* t) {
-                search.Add(z, tick, p, StartScore(model, t));
+                search.Add(z, tick, p, StartScore(model, t) + (withBonus && t ? bonus[z] : 0));
             });
     return search.Starts();
 }
@@ -467,9 +469,10 @@ std::vector<std::size_t> LineStartsOfMended(const std::vector<PhraseNote>& notes
 }  // namespace
 
 std::vector<std::size_t> FindLineStarts(const std::vector<PhraseNote>& input, std::int64_t division,
-                                        const std::vector<PhraseMeter>& meters, const PhraseModel& model) {
+                                        const std::vector<PhraseMeter>& meters, const PhraseModel& model,
+                                        const std::vector<double>& bonus) {
     if (input.size() < 2 * kMinLineNotes) return {};
-    return LineStartsOfMended(Mended(input), division, meters, model);
+    return LineStartsOfMended(Mended(input), division, meters, model, bonus);
 }
 
 double LinesScore(const std::vector<PhraseNote>& input, std::int64_t division, const std::vector<PhraseMeter>& meters,
@@ -505,7 +508,7 @@ void PhraseFinder::Add(std::int64_t startTick, std::int64_t endTick, int key) {
 }
 
 std::vector<std::size_t> PhraseFinder::LineStarts() const {
-    return LineStartsOfMended(notes_, division_, meters_, kPhraseModel);
+    return LineStartsOfMended(notes_, division_, meters_, kPhraseModel, {});
 }
 
 }  // namespace liedtaster

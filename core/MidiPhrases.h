@@ -55,11 +55,14 @@ std::vector<std::array<double, kBoundaryTerms>> BoundaryTerms(const std::vector<
 
 // The indices of the notes that start a line, ascending, never the first
 // note. Every line holds kMinLineNotes to kMaxLineNotes notes; a melody too
-// short for two such lines is one line. Time linear in the notes.
+// short for two such lines is one line. Time linear in the notes. bonus,
+// where not empty (one a note), is added to the evidence for a line
+// starting before each note: bench/phrase_fit's margin for wrong starts.
 constexpr std::size_t kMinLineNotes = 3, kMaxLineNotes = 32;
 std::vector<std::size_t> FindLineStarts(const std::vector<PhraseNote>& notes, std::int64_t division,
                                         const std::vector<PhraseMeter>& meters,
-                                        const PhraseModel& model = kPhraseModel);
+                                        const PhraseModel& model = kPhraseModel,
+                                        const std::vector<double>& bonus = {});
 
 // The score FindLineStarts gives the lines starting at these notes
 // (ascending, each line kMinLineNotes to kMaxLineNotes notes long; minus

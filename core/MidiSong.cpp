@@ -375,10 +375,18 @@ bool EndsWithKar(std::u16string_view name) {
 
 bool StartsWithAt(std::string_view bytes) { return !bytes.empty() && bytes[0] == '@'; }
 
+// A text marking a line: starting with "/" or "\\", or holding a CR or LF.
+bool MarksLine(std::string_view bytes) {
+    return !bytes.empty() && (bytes[0] == '/' || bytes[0] == '\\' || bytes.find_first_of("\r\n") != bytes.npos);
+}
+
 // The lyric events the song's syllables come from, in file order: lyric
 // events (FF 05) when the file has any, else, in a karaoke file only, text
 // events (FF 01); always from one track, the one with the most of them.
-// Header texts ("@...") and empty texts are left out.
+// Header texts ("@...") and empty texts are left out. A karaoke file whose
+// lyric events mark no line but whose text events do, at least half as
+// many, takes the text events: its lyrics with their lines are there, the
+// lyric events a copy without them (a few comments are no such lyrics).
 std::vector<const TextEvent*> ChooseLyrics(const MidiFacts& f, std::u16string_view fileName) {
     const auto pick = [&](std::uint8_t type) {
         std::map<int, int> perTrack;
@@ -394,13 +402,18 @@ std::vector<const TextEvent*> ChooseLyrics(const MidiFacts& f, std::u16string_vi
                 chosen.push_back(&t);
         return chosen;
     };
+    const auto marked = [](const std::vector<const TextEvent*>& events) {
+        return std::any_of(events.begin(), events.end(), [](const TextEvent* t) { return MarksLine(t->bytes); });
+    };
     auto lyrics = pick(0x05);
-    if (!lyrics.empty()) return lyrics;
+    if (!lyrics.empty() && marked(lyrics)) return lyrics;
     bool karaoke = EndsWithKar(fileName);
     for (const auto& t : f.texts)
         karaoke = karaoke || ((t.type == 0x01 || t.type == 0x05) && StartsWithAt(t.bytes));
-    if (!karaoke) return {};
-    return pick(0x01);
+    if (!karaoke) return lyrics;
+    auto texts = pick(0x01);
+    if (lyrics.empty() || (marked(texts) && 2 * texts.size() >= lyrics.size())) return texts;
+    return lyrics;
 }
 
 // One lyric event as the song text uses it.
@@ -427,6 +440,60 @@ Syllable ReadSyllable(const TextEvent& event, const TextDecoder& decode) {
         s.text.erase(0, 1);
     }
     return s;
+}
+
+// A line break inside a word moved to the word's end. In a file whose
+// words end with a space on their last syllable (and hardly any syllable
+// starts with one), the last syllable of a line as well as a rule (three
+// breaks in four or more), a break between a syllable ending in a letter
+// and one starting with one splits a word (some files put the CR of a
+// line's end before its last syllable, on the same tick); the break goes
+// after the word's end instead, when that comes within three syllables.
+// Other files keep their breaks: those whose words start with a space or a
+// line mark, those whose lines end without a space, per-letter files
+// (there the spaces are syllables of their own).
+void MendSplitWords(std::vector<Syllable>& syllables) {
+    const auto isSpace = [](char16_t c) { return c == u' ' || c == u'\t'; };
+    const auto isLetter = [&](char16_t c) {
+        return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'\'';
+    };
+    std::vector<std::size_t> sung;
+    std::size_t trailing = 0, leading = 0;
+    for (std::size_t k = 0; k < syllables.size(); ++k) {
+        const std::u16string& t = syllables[k].text;
+        if (t.empty()) continue;
+        sung.push_back(k);
+        trailing += t.size() > 1 && isSpace(t.back()) ? 1 : 0;
+        leading += t.size() > 1 && isSpace(t.front()) ? 1 : 0;
+    }
+    if (4 * trailing < sung.size() || 4 * leading > trailing) return;
+    const auto endsWord = [&](std::size_t i) { return isSpace(syllables[sung[i]].text.back()); };
+    const auto breakBefore = [&](std::size_t i) {  // between sung syllables i - 1 and i
+        bool marked = syllables[sung[i - 1]].breakAfter || syllables[sung[i]].breakBefore;
+        for (std::size_t k = sung[i - 1] + 1; k < sung[i]; ++k) marked = marked || syllables[k].breakBefore;
+        return marked;
+    };
+    // Only where the lines' last syllables keep their space as a rule.
+    std::size_t breaks = 0, afterSpace = 0;
+    for (std::size_t i = 1; i < sung.size(); ++i)
+        if (breakBefore(i)) {
+            ++breaks;
+            afterSpace += endsWord(i - 1) ? 1 : 0;
+        }
+    if (2 * afterSpace < breaks) return;
+    for (std::size_t i = 1; i < sung.size(); ++i) {
+        Syllable& before = syllables[sung[i - 1]];
+        Syllable& after = syllables[sung[i]];
+        if (!breakBefore(i) || !isLetter(before.text.back()) || !isLetter(after.text.front())) continue;
+        std::size_t end = i;
+        while (end < i + 3 && end < sung.size() && !endsWord(end)) ++end;
+        if (end == i + 3 || end == sung.size()) continue;
+        before.breakAfter = after.breakBefore = false;
+        for (std::size_t k = sung[i - 1] + 1; k < sung[i]; ++k) syllables[k].breakBefore = false;
+        syllables[sung[end]].breakAfter = true;
+        i = end;
+    }
 }
 
 // Pairs one voice's note starts, given in time order and once per tick,
@@ -772,6 +839,7 @@ std::optional<Analysis> Analyse(std::string_view bytes, std::u16string_view file
     const auto lyrics = ChooseLyrics(a.facts, fileName);
     a.syllables.reserve(lyrics.size());
     for (const TextEvent* event : lyrics) a.syllables.push_back(ReadSyllable(*event, a.decode));
+    MendSplitWords(a.syllables);
     a.hasLyrics = std::any_of(a.syllables.begin(), a.syllables.end(), [](const Syllable& s) { return !s.text.empty(); });
     if (a.hasLyrics) {
         a.matched = MatchSyllables(bytes, a.facts, a.keys, a.syllables);

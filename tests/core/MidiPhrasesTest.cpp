@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -195,6 +196,26 @@ TEST(MidiPhrases, LongMelodiesKeepTheirLinesAndTheBestScore) {
             EXPECT_LE(LinesScore(notes, 480, meters, moved), best) << "start " << i << " moved by " << shift;
         }
     }
+}
+
+TEST(MidiPhrases, ABonusPerNoteMovesTheLines) {
+    // Phrases of eight eighths parted by rests: a large bonus before note 4
+    // starts a line there, a large malus before note 8 takes that start
+    // away; a bonus of another length than the notes' counts for nothing.
+    Melody m;
+    for (int phrase = 0; phrase < 3; ++phrase) m.Run(8, 240, 240).Rest(480);
+    std::vector<PhraseNote> notes;
+    for (const Note& n : m.notes) notes.push_back({n.start, n.end, n.key});
+    ASSERT_EQ(FindLineStarts(notes, 480, {}), (Starts{8, 16}));
+    std::vector<double> bonus(notes.size(), 0);
+    bonus[4] = 1e4;
+    bonus[8] = -1e4;
+    const Starts moved = FindLineStarts(notes, 480, {}, kPhraseModel, bonus);
+    EXPECT_TRUE(ReadableLines(moved, notes.size()));
+    EXPECT_NE(std::find(moved.begin(), moved.end(), 4u), moved.end());
+    EXPECT_EQ(std::find(moved.begin(), moved.end(), 8u), moved.end());
+    bonus.pop_back();
+    EXPECT_EQ(FindLineStarts(notes, 480, {}, kPhraseModel, bonus), (Starts{8, 16}));
 }
 
 TEST(MidiPhrases, AnEvenRunGetsLinesOfWholeBars) {

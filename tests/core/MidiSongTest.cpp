@@ -132,6 +132,34 @@ TEST(MidiSong, TextEventsAreLyricsOnlyInKaraokeFiles) {
     both.Text(0, "Text").Lyric(0, "Ly").Text(240, "Text").Lyric(240, "rik");
     EXPECT_EQ(Body(Convert(Smf(0, 480, {both}), u"lied.kar")), ": 0 2 0 Ly\n: 2 2 1 rik\n");
 
+    // Unless the lyric events mark no line and the text events, at least
+    // half as many, do: then the text events are the karaoke file's lyrics.
+    struct Marks {
+        const char* name;
+        std::u16string fileName;
+        std::vector<const char*> texts;
+        std::vector<const char*> lyrics;
+        std::string body;
+    };
+    const Marks marks[] = {
+        {"lines in the text events of a karaoke file", u"lied.kar", {"Eins", " zwei", "/drei", " vier"},
+         {"one", "two", "three", "four"}, ": 0 2 0 Eins\n: 2 2 1  zwei\n- 4\n: 4 2 2 drei\n: 6 2 3  vier\n"},
+        {"a line break ending a text counts", u"lied.kar", {"Eins", " zwei\r\n", "drei", " vier"},
+         {"one", "two", "three", "four"}, ": 0 2 0 Eins\n: 2 2 1  zwei\n- 4\n: 4 2 2 drei\n: 6 2 3  vier\n"},
+        {"a plain MIDI file keeps its lyric events", u"lied.mid", {"Eins", " zwei", "/drei", " vier"},
+         {"one", "two", "three", "four"}, ": 0 2 0 one\n: 2 2 1 two\n: 4 2 2 three\n: 6 2 3 four\n"},
+        {"lyric events with lines of their own", u"lied.kar", {"Eins", " zwei", "/drei", " vier"},
+         {"one", "two", "three\r", "four"}, ": 0 2 0 one\n: 2 2 1 two\n: 4 2 2 three\n- 6\n: 6 2 3 four\n"},
+        {"one marked comment is no lyrics", u"lied.kar", {"Kommentar\r\n"}, {"one", "two", "three", "four"},
+         ": 0 2 0 one\n: 2 2 1 two\n: 4 2 2 three\n: 6 2 3 four\n"},
+    };
+    for (const auto& c : marks) {
+        Track words = Steps(4);
+        for (std::size_t i = 0; i < c.texts.size(); ++i) words.Text(static_cast<std::uint32_t>(i) * 240, c.texts[i]);
+        for (std::size_t i = 0; i < c.lyrics.size(); ++i) words.Lyric(static_cast<std::uint32_t>(i) * 240, c.lyrics[i]);
+        EXPECT_EQ(Body(Convert(Smf(0, 480, {words}), c.fileName)), c.body) << c.name;
+    }
+
     // Of several text tracks the one with the most texts not starting with "@".
     Track meta;
     meta.Text(0, "@TTitel").Text(0, "@IEins").Text(0, "@IZwei").Text(0, "Kommentar");
@@ -209,6 +237,38 @@ TEST(MidiSong, LineMarksFromLyrics) {
     letters.Note(0, 480, 60).Note(960, 480, 62);
     letters.Lyric(0, "w").Lyric(120, "o").Lyric(300, "d").Lyric(300, "\r\n").Lyric(960, "x");
     EXPECT_EQ(Body(Convert(Smf(0, 480, {letters}))), ": 0 4 0 wod\n- 8\n: 8 4 2 x\n");
+}
+
+TEST(MidiSong, LineBreaksInsideAWordMoveToItsEnd) {
+    // Words end with a space, the lines' last syllables too; a CR given
+    // before a line's last syllable, on its tick, splits the word: the break
+    // goes after it. Where lines end without a space (or words start with
+    // one), a break between two syllables is a word's end and stays.
+    struct Case {
+        const char* name;
+        std::vector<const char*> syllables;  // one a note, the CR on the tick of the one after it
+        std::string body;
+    };
+    const Case cases[] = {
+        {"split word", {"Ein ", "Lie", "\r", "der ", "und ", "Tan", "ze ", "\r", "mehr "},
+         ": 0 2 0 Ein \n: 2 2 1 Lie\n: 4 2 2 der \n- 6\n: 6 2 3 und \n: 8 2 4 Tan\n: 10 2 5 ze \n- 12\n"
+         ": 12 2 6 mehr \n"},
+        {"lines ending without a space", {"Ein ", "Lie", "\r", "der ", "und ", "Tan", "ze", "\r", "mehr "},
+         ": 0 2 0 Ein \n: 2 2 1 Lie\n- 4\n: 4 2 2 der \n: 6 2 3 und \n: 8 2 4 Tan\n: 10 2 5 ze\n- 12\n"
+         ": 12 2 6 mehr \n"},
+        {"words starting with a space", {"Ein", " Lie", "\r", "der", " und", " Tan", "ze ", "\r", "mehr"},
+         ": 0 2 0 Ein\n: 2 2 1  Lie\n- 4\n: 4 2 2 der\n: 6 2 3  und\n: 8 2 4  Tan\n: 10 2 5 ze \n- 12\n"
+         ": 12 2 6 mehr\n"},
+    };
+    for (const auto& c : cases) {
+        Track t = Steps(7);
+        std::uint32_t tick = 0;
+        for (const char* s : c.syllables) {
+            t.Lyric(tick, s);
+            if (std::string(s) != "\r") tick += 240;
+        }
+        EXPECT_EQ(Body(Convert(Smf(0, 480, {t}))), c.body) << c.name;
+    }
 }
 
 TEST(MidiSong, SyllablesFindTheirNotes) {

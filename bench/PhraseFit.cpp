@@ -14,13 +14,15 @@
 // exact matches first), and the model fitted on all files as the code
 // writes it.
 //
-//   phrase_fit [--folds N] [--epochs N] [--margin X] [--miss X] [--near X] [--designs N] [-v]
-//              [--show NAME] FOLDER...
+//   phrase_fit [--folds N] [--epochs N] [--margin X] [--miss X] [--near X] [--designs N] [--off K,...]
+//              [-v] [--show NAME] FOLDER...
 //   --folds: files dealt into N folds in name order (default 0: a file a fold);
 //   --epochs: passes of the perceptron over the files (default 20);
 //   --margin, --miss, --near: while learning, a start the truth lacks counts X more (default 50),
 //     a true start X less (100), one a note from a true start margin x X more (0.5);
-//   --designs: copies of the design melodies learned (default 30); -v: a line per file;
+//   --designs: copies of the design melodies learned (default 30);
+//   --off: these weights (by place: the boundary terms from 0, then the bar bins, the note bins,
+//     the two place bonuses) kept at 0, to measure the model without them; -v: a line per file;
 //   --show NAME: that file's notes with their true and found line starts.
 
 #include <algorithm>
@@ -251,6 +253,7 @@ std::vector<std::size_t> Reachable(const File& f) {
 int gEpochs = 20;
 double gMargin = 50, gMiss = 100, gNear = 0.5;
 int gDesigns = 30;
+std::set<std::size_t> gOff;  // weights kept at 0 (--off)
 
 // An averaged structured perceptron: each file's lines found with the
 // weights so far; where they differ from the true lines, the weights move
@@ -284,7 +287,8 @@ PhraseModel Fit(const std::vector<const File*>& files) {
             const auto found = FindLineStarts(f->notes, kDivision, f->meters, ModelOf(w), bonus);
             Weights phi{};
             if (FeaturesOf(*f, found, phi))
-                for (std::size_t k = 0; k < kWeights; ++k) w[k] += truth[k] - phi[k];
+                for (std::size_t k = 0; k < kWeights; ++k)
+                    if (!gOff.count(k)) w[k] += truth[k] - phi[k];
             for (std::size_t k = 0; k < kWeights; ++k) sum[k] += w[k];
             ++steps;
         }
@@ -327,14 +331,18 @@ int main(int argc, char** argv) {
         else if (a == "--miss" && i + 1 < argc) gMiss = std::atof(argv[++i]);
         else if (a == "--near" && i + 1 < argc) gNear = std::atof(argv[++i]);
         else if (a == "--designs" && i + 1 < argc) gDesigns = std::atoi(argv[++i]);
-        else if (a == "-v") verbose = true;
+        else if (a == "--off" && i + 1 < argc) {
+            std::istringstream list(argv[++i]);
+            std::string k;
+            while (std::getline(list, k, ',')) gOff.insert(static_cast<std::size_t>(std::atoi(k.c_str())));
+        } else if (a == "-v") verbose = true;
         else if (a == "--show" && i + 1 < argc) show = argv[++i];
         else folders.emplace_back(a);
     }
     if (folders.empty()) {
         std::fprintf(stderr,
                      "usage: phrase_fit [--folds N] [--epochs N] [--margin X] [--miss X] [--near X] [--designs N] "
-                     "[-v] [--show NAME] FOLDER...\n");
+                     "[--off K,...] [-v] [--show NAME] FOLDER...\n");
         return 2;
     }
     const std::vector<File> files = Load(folders);

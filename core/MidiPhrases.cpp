@@ -20,21 +20,22 @@ namespace liedtaster {
 // scaled all alike they would choose the same lines.
 const PhraseModel kPhraseModel = {
     // bias, gap, rest, heldBefore, ownInterval, gapPeak, onBar, onHalf,
-    // onBeat, leap, pickup, restEighth, longRest (TermsOf)
-    {-157.442, 86.415, 63.202, 29.197, -24.225, 34.882, 14.937, -27.933, -12.114, 69.491, -55.059, 99.409, -54.967},
+    // onBeat, leap, pickup, restEighth, longRest, restBarBack, restBarsBack (TermsOf)
+    {-161.552, 90.978, 62.769, 28.214, -26.320, 25.736, 20.276, -25.196, -11.049, 74.422, -60.224, 96.955, -59.707,
+     -6.562, 35.730},
     0,
     // lines of under 3/4 bar, 1, 1 1/2, 2, 3, 4, 6 and more bars (BarBin)
-    {-74.697, -61.615, -15.799, 37.864, -46.263, 13.226, -7.474, -2.684},
+    {-76.689, -61.139, -17.399, 36.133, -44.893, 13.526, -10.058, -1.034},
     // lines of 3, 4, 5, 6, 7-8, 9-10, 11-12, 13-15, 16-19, 20-25, 26-32 notes (NoteBin)
-    {-99.442, -113.266, -33.397, -5.581, 28.245, 20.127, 25.141, 7.774, 42.557, -18.110, -11.492},
+    {-97.420, -113.963, -36.631, -5.167, 28.560, 19.146, 24.127, 7.383, 40.093, -17.214, -10.466},
     1,
     1,
-    46.87,   // whole bars
-    -1.21};  // whole half bars only
+    37.94,   // whole bars
+    -1.25};  // whole half bars only
 
 const std::array<const char*, kBoundaryTerms> kBoundaryTermNames = {
     "bias",   "gap",    "rest", "heldBefore", "ownInterval", "gapPeak", "onBar",
-    "onHalf", "onBeat", "leap", "pickup",     "restEighth",  "longRest"};
+    "onHalf", "onBeat", "leap", "pickup",     "restEighth",  "longRest", "restBarBack", "restBarsBack"};
 
 namespace {
 
@@ -203,6 +204,25 @@ void TermsOf(const std::vector<PhraseNote>& n, std::int64_t division, const std:
     const double eighth = static_cast<double>(division) / 2;
     std::array<double, kBoundaryTerms> t{};
     Log2Memo log2;
+    // The rest before the note that starts a bar (two bars) before a tick,
+    // within a 32nd, as the rest term (t[2]) of that note; 0 where none
+    // starts there. back[k] walks along with the notes (found again by
+    // bisection where a time signature makes the bar longer); the rest
+    // terms of the last kRecent notes are kept.
+    const std::int64_t tolerance = division / 8;
+    std::array<std::size_t, 2> back{1, 1};
+    constexpr std::size_t kRecent = 256;
+    std::array<double, kRecent> recentRest{};
+    const auto restBack = [&](std::size_t& j, std::size_t z, std::int64_t target) {
+        if (j > 1 && n[j - 1].start >= target - tolerance)
+            j = static_cast<std::size_t>(
+                std::lower_bound(n.begin() + 1, n.begin() + static_cast<std::ptrdiff_t>(j), target - tolerance,
+                                 [](const PhraseNote& x, std::int64_t t) { return x.start < t; }) -
+                n.begin());
+        while (j + 1 < z && n[j].start < target - tolerance) ++j;
+        if (n[j].start < target - tolerance || n[j].start > target + tolerance) return 0.0;
+        return z - j < kRecent ? recentRest[j % kRecent] : log2.Ratio(rest(j - 1) / typical);
+    };
     for (std::size_t z = 1; z < count; ++z) {
         const Metre::Place p = metre.At(n[z].start);
         const double g = gap(z), r = rest(z - 1);
@@ -225,6 +245,10 @@ void TermsOf(const std::vector<PhraseNote>& n, std::int64_t division, const std:
         t[10] = restEighth && !onBar && p.barSixteenths > 0 && p.barSixteenths - p.inBar <= 4 ? 1 : 0;
         t[11] = restEighth ? 1 : 0;
         t[12] = log2.Ratio(r / p.barTicks);
+        recentRest[z % kRecent] = t[2];
+        const std::int64_t bar = std::llround(p.barTicks);
+        t[13] = restBack(back[0], z, n[z].start - bar);
+        t[14] = restBack(back[1], z, n[z].start - 2 * bar);
         visit(z, n[z].start, p, &t);
     }
     visit(count, n.back().end, metre.At(n.back().end), nullptr);

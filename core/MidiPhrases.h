@@ -25,7 +25,7 @@ struct PhraseNote {
 };
 
 // The evidence for a line starting before a note, a term each (BoundaryTerms).
-constexpr std::size_t kBoundaryTerms = 13;
+constexpr std::size_t kBoundaryTerms = 15;
 extern const std::array<const char*, kBoundaryTerms> kBoundaryTermNames;
 
 // Line lengths are judged in bins: of bars (BarBin) and of notes (NoteBin).

@@ -748,15 +748,19 @@ void PlaceSyllables(std::vector<MelodyNote>& notes, std::vector<std::u16string>&
     std::optional<std::size_t> lastSung;
     // A break after a syllable, or a mark alone, starts the line at the next
     // syllable's note: notes between (an instrumental fill in the voice) end
-    // the line before.
+    // the line before. Texts before the first note (a title, credits) go to
+    // it; a break among or after them is before the first line, none.
     bool breakPending = false;
+    const auto beforeFirst = [&](std::int64_t tick) {
+        return !notes.empty() && tick * 8 < notes[0].start * 8 - division;
+    };
     for (std::size_t k = 0; k < syllables.size(); ++k) {
         const Syllable& s = syllables[k];
         const bool markNext = k + 1 < syllables.size() && syllables[k + 1].text.empty() &&
                               (syllables[k + 1].breakBefore || syllables[k + 1].breakAfter);
         const std::size_t at = noteFor(s.tick, s.breakAfter || markNext);
         if (s.text.empty()) {
-            breakPending = breakPending || s.breakBefore || s.breakAfter;
+            breakPending = (breakPending || s.breakBefore || s.breakAfter) && !beforeFirst(s.tick);
             continue;
         }
         if (at >= notes.size()) continue;  // after the last note: dropped
@@ -772,7 +776,7 @@ void PlaceSyllables(std::vector<MelodyNote>& notes, std::vector<std::u16string>&
         }
         sung[static_cast<std::size_t>(note.syllable)] += s.text;
         lastSung = at;
-        breakPending = s.breakAfter;
+        breakPending = s.breakAfter && !beforeFirst(s.tick);
     }
     // A line without a syllable before another line (a file marking a break
     // twice: a CR at the end of one line, a "/" at the start of the next,

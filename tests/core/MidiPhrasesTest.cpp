@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -216,6 +217,42 @@ TEST(MidiPhrases, ABonusPerNoteMovesTheLines) {
     EXPECT_EQ(std::find(moved.begin(), moved.end(), 8u), moved.end());
     bonus.pop_back();
     EXPECT_EQ(FindLineStarts(notes, 480, {}, kPhraseModel, bonus), (Starts{8, 16}));
+}
+
+TEST(MidiPhrases, TheRestsOneAndTwoBarsBackAreTerms) {
+    // Quarters, a half rest before the note at quarter 6, an eighth rest
+    // before 16, then 2/4 from quarter 16 with a quarter rest before 19,
+    // 4/4 again from 24. A note sees the rest before the note a bar back as
+    // restBarBack and two bars back as restBarsBack, the bar as long as the
+    // time signature at the note makes it; no rest there or no note there
+    // gives 0.
+    const auto index = [](const std::string& name) {
+        return static_cast<std::size_t>(std::find(kBoundaryTermNames.begin(), kBoundaryTermNames.end(), name) -
+                                        kBoundaryTermNames.begin());
+    };
+    const std::size_t oneBar = index("restBarBack"), twoBars = index("restBarsBack");
+    ASSERT_LT(oneBar, kBoundaryTerms);
+    ASSERT_LT(twoBars, kBoundaryTerms);
+    const std::vector<std::int64_t> quarters = {0,  1,  2,  3,  6,  7,  8,  9,  10, 11, 12,
+                                                13, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24};
+    std::vector<PhraseNote> notes;
+    for (const std::int64_t q : quarters) notes.push_back({q * 480, q * 480 + (q == 15 ? 240 : 480), 60});
+    const auto terms = BoundaryTerms(notes, 480, {{16 * 480, 2, 2}, {24 * 480, 4, 2}});
+    // log2(1 + rest / a quarter, the typical interval)
+    const double halfRest = std::log2(3), quarterRest = 1, eighthRest = std::log2(1.5);
+    struct Case {
+        std::int64_t quarter;
+        double oneBarBack, twoBarsBack;
+    };
+    for (const Case c : {Case{6, 0, 0}, Case{8, 0, 0}, Case{10, halfRest, 0}, Case{14, 0, halfRest}, Case{15, 0, 0},
+                         Case{20, 0, eighthRest}, Case{21, quarterRest, 0}, Case{23, 0, quarterRest},
+                         Case{24, 0, eighthRest}}) {
+        const auto z = static_cast<std::size_t>(std::find(quarters.begin(), quarters.end(), c.quarter) -
+                                                quarters.begin());
+        ASSERT_LT(z, terms.size());
+        EXPECT_DOUBLE_EQ(terms[z][oneBar], c.oneBarBack) << "quarter " << c.quarter;
+        EXPECT_DOUBLE_EQ(terms[z][twoBars], c.twoBarsBack) << "quarter " << c.quarter;
+    }
 }
 
 TEST(MidiPhrases, AnEvenRunGetsLinesOfWholeBars) {

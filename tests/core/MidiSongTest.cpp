@@ -237,6 +237,15 @@ TEST(MidiSong, LineMarksFromLyrics) {
     letters.Note(0, 480, 60).Note(960, 480, 62);
     letters.Lyric(0, "w").Lyric(120, "o").Lyric(300, "d").Lyric(300, "\r\n").Lyric(960, "x");
     EXPECT_EQ(Body(Convert(Smf(0, 480, {letters}))), ": 0 4 0 wod\n- 8\n: 8 4 2 x\n");
+
+    // Lines before the first note (a title and a credit, each ended by a
+    // CR): their texts go to the first note, and the first line is not
+    // broken after it.
+    Track titled;
+    titled.Note(960, 240, 60).Note(1200, 240, 62).Note(1440, 240, 64).Note(1680, 240, 65);
+    titled.Lyric(0, "Title").Lyric(0, "\r").Lyric(240, "By").Lyric(240, "\r");
+    titled.Lyric(960, "a ").Lyric(1200, "b ").Lyric(1440, "c ").Lyric(1680, "d");
+    EXPECT_EQ(Body(Convert(Smf(0, 480, {titled}))), ": 8 2 0 TitleBya \n: 10 2 2 b \n: 12 2 4 c \n: 14 2 5 d\n");
 }
 
 TEST(MidiSong, LineBreaksInsideAWordMoveToItsEnd) {

@@ -13,6 +13,7 @@
 #include "SongFile.h"
 #include "SongScan.h"
 #include "WideText.h"
+#include "ChildControls.h"
 #include "ChildFocus.h"
 #include "WindowProcedure.h"
 
@@ -190,16 +191,9 @@ void CollectionWindow::MakeFont() {
 }
 
 void CollectionWindow::CreateControls() {
-    struct Child {
-        int id;
-        const wchar_t* className;
-        std::u16string_view caption;
-        DWORD style;
-        DWORD exStyle;
-    };
     constexpr DWORD focusable = WS_TABSTOP | WS_GROUP;
     // In tab order: the folder button, "Abbrechen", the filter, the table, the error list.
-    const Child children[] = {
+    const ChildControl children[] = {
         {CollectionFolderButtonId, WC_BUTTONW, form::CollectionFolderButtonText, BS_PUSHBUTTON | focusable, 0},
         {CollectionFolderLabelId, WC_STATICW, u"", SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 0},
         {CollectionProgressId, PROGRESS_CLASSW, u"", 0, 0},
@@ -212,14 +206,8 @@ void CollectionWindow::CreateControls() {
         {CollectionErrorListId, WC_LISTBOXW, u"", LBS_NOINTEGRALHEIGHT | LBS_NOSEL | WS_VSCROLL | WS_HSCROLL | focusable,
          WS_EX_CLIENTEDGE},
     };
-    for (const Child& child : children) {
-        DWORD style = WS_CHILD | child.style;
-        if (child.id != CollectionErrorListId) style |= WS_VISIBLE;
-        HWND control = ::CreateWindowExW(child.exStyle, child.className, Wide(child.caption).c_str(), style, 0, 0, 0,
-                                         0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(child.id)),
-                                         instance_, nullptr);
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-    }
+    for (const ChildControl& child : children)
+        CreateChildControl(hwnd_, instance_, child, child.id != CollectionErrorListId, font_);
     HWND filter = Control(CollectionFilterId);
     for (const form::FilterItem& item : form::TemplateFilterItems()) {
         const auto index = ::SendMessageW(filter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item.text).c_str()));
@@ -710,11 +698,6 @@ LRESULT CollectionWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         StopAndWait();
         ::ShowWindow(hwnd_, SW_HIDE);
         return 0;
-    case WM_NCDESTROY: {
-        const LRESULT result = ::DefWindowProcW(hwnd_, message, wParam, lParam);
-        hwnd_ = nullptr;
-        return result;
-    }
     default: break;
     }
     return ::DefWindowProcW(hwnd_, message, wParam, lParam);

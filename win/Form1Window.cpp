@@ -431,11 +431,6 @@ LRESULT Form1Window::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         gameView_.reset();  // a window of its own: it goes with the main window
         ::PostQuitMessage(0);
         return 0;
-    case WM_NCDESTROY: {
-        const LRESULT result = ::DefWindowProcW(hwnd_, message, wParam, lParam);
-        hwnd_ = nullptr;
-        return result;
-    }
     default: break;
     }
     return ::DefWindowProcW(hwnd_, message, wParam, lParam);

@@ -503,8 +503,7 @@ LRESULT GameViewWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         ::KillTimer(hwnd_, kTimer);
         UnregisterHotkeys();
         return 0;
-    case WM_NCDESTROY:
-        hwnd_ = nullptr;
+    case WM_NCDESTROY:  // the handle is let go by ForwardToWindow
         moving_ = sizing_ = false;
         notice_.clear();
         problem_.clear();

@@ -15,6 +15,7 @@
 #include "SystemServices.h"
 #include "TimedSong.h"
 #include "WideText.h"
+#include "ChildControls.h"
 #include "ChildFocus.h"
 #include "WindowProcedure.h"
 
@@ -382,15 +383,8 @@ void PlayAlongWindow::MakeFonts() {
 }
 
 void PlayAlongWindow::CreateControls() {
-    struct Child {
-        int id;
-        const wchar_t* className;
-        std::u16string_view text;
-        DWORD style;
-        DWORD exStyle;
-    };
     constexpr DWORD focusable = WS_TABSTOP | WS_GROUP;
-    const Child children[] = {
+    const ChildControl children[] = {
         {LinesViewId, WC_STATICW, u"", SS_OWNERDRAW, 0},
         // Drawn by the window: its text with space around it.
         {SummaryId, WC_STATICW, u"", SS_OWNERDRAW | SS_NOPREFIX, WS_EX_STATICEDGE},
@@ -411,14 +405,10 @@ void PlayAlongWindow::CreateControls() {
         {KeysHintId, WC_STATICW, form::practice::KeysHint, SS_LEFT | SS_CENTERIMAGE | SS_NOPREFIX, 0},
         {GameViewButtonId, WC_BUTTONW, form::practice::GameViewText, BS_PUSHBUTTON | focusable, 0},
     };
-    for (const Child& child : children) {
-        DWORD style = WS_CHILD | child.style;
-        if (child.id != SummaryId && child.id != PartBoxId && child.id != BestLabelId) style |= WS_VISIBLE;
-        HWND control = ::CreateWindowExW(child.exStyle, child.className, Wide(child.text).c_str(), style, 0, 0, 0, 0,
-                                         hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(child.id)), instance_,
-                                         nullptr);
+    for (const ChildControl& child : children) {
+        const bool visible = child.id != SummaryId && child.id != PartBoxId && child.id != BestLabelId;
         const bool bold = child.id == ScoreLabelId || child.id == BestLabelId;
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(bold ? boldFont_ : font_), FALSE);
+        CreateChildControl(hwnd_, instance_, child, visible, bold ? boldFont_ : font_);
     }
     ::SetWindowTextW(Item(TempoBoxId), std::to_wstring(tempo_).c_str());
     for (const std::u16string_view item : form::practice::SoundItems)
@@ -1175,11 +1165,6 @@ LRESULT PlayAlongWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DESTROY:
         StopEverything();
         break;
-    case WM_NCDESTROY: {
-        const LRESULT result = ::DefWindowProcW(hwnd_, message, wParam, lParam);
-        hwnd_ = nullptr;
-        return result;
-    }
     default: break;
     }
     return ::DefWindowProcW(hwnd_, message, wParam, lParam);

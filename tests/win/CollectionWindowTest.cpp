@@ -295,15 +295,6 @@ struct SongFolder {
     }
 };
 
-// The text after label on its own line of the command line's report.
-std::string ReportValue(const std::string& report, const std::string& label) {
-    const auto start = report.find(label);
-    if (start == std::string::npos) return "<no " + label + ">";
-    const auto from = start + label.size();
-    const auto end = report.find_first_of("\r\n", from);
-    return report.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
 // A window of the process of that class and title; null if none.
 HWND ProcessWindow(DWORD processId, const std::wstring& className, const std::wstring& title) {
     struct Found {

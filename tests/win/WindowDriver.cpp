@@ -302,6 +302,14 @@ CliRun RunCli(const std::vector<std::wstring>& arguments) {
     return run;
 }
 
+std::string ReportValue(const std::string& report, const std::string& label) {
+    const auto start = report.find(label);
+    if (start == std::string::npos) return "<no " + label + ">";
+    const auto from = start + label.size();
+    const auto end = report.find_first_of("\r\n", from);
+    return report.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
 std::string Utf8(const std::wstring& text) {
     if (text.empty()) return {};
     const int size =

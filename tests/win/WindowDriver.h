@@ -85,6 +85,8 @@ struct CliRun {
     std::string out, err;
 };
 CliRun RunCli(const std::vector<std::wstring>& arguments);
+// The text after label on its own line of the command line's report.
+std::string ReportValue(const std::string& report, const std::string& label);
 
 std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& utf8);

@@ -45,15 +45,6 @@ std::string FileBytes(const std::wstring& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The text after label on its own line of the command line's report.
-std::string ReportValue(const std::string& report, const std::string& label) {
-    const auto start = report.find(label);
-    if (start == std::string::npos) return "<no " + label + ">";
-    const auto from = start + label.size();
-    const auto end = report.find_first_of("\r\n", from);
-    return report.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
-
 // The window shows what the command line prints for the same song and keys:
 // the key text byte for byte (CR LF), the transposition, key label and counts.
 void ExpectSameAsCommandLine(const RunningWindow& window, std::vector<std::wstring> cliArguments) {
